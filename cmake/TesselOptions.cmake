@@ -1,0 +1,38 @@
+# Compiler settings shared by every target of the three trees.
+
+# TESSEL_WINDOWS: the Win32 layer and the program are built (mingw trees only).
+# TESSEL_RUN_WINDOWS_TESTS: Windows test programs are registered with ctest (x86_64 only: 32-bit code
+# cannot run on these machines).
+if(WIN32)
+  set(TESSEL_WINDOWS ON)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TESSEL_RUN_WINDOWS_TESTS ON)
+  else()
+    set(TESSEL_RUN_WINDOWS_TESTS OFF)
+  endif()
+else()
+  set(TESSEL_WINDOWS OFF)
+  set(TESSEL_RUN_WINDOWS_TESTS OFF)
+endif()
+
+add_library(tessel_build_flags INTERFACE)
+target_compile_options(tessel_build_flags INTERFACE -Wall -Wextra)
+if(TESSEL_WERROR)
+  target_compile_options(tessel_build_flags INTERFACE -Werror)
+endif()
+if(TESSEL_WINDOWS)
+  # Target Windows 7 (what Wine reports) with Unicode APIs; keep windows.h lean.
+  target_compile_definitions(tessel_build_flags INTERFACE
+    UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601
+    _WIN32_IE=0x0800)
+endif()
+if(TESSEL_SANITIZE)
+  target_compile_options(tessel_build_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(tessel_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# tessel_target_defaults(target): applies the shared flags and the source root include path.
+function(tessel_target_defaults target)
+  target_link_libraries(${target} PRIVATE tessel_build_flags)
+endfunction()

@@ -1,0 +1,63 @@
+# Test registration for the native tree (packaged GoogleTest) and the Windows trees (GoogleTest
+# sources built by the cross compiler, test programs run through Wine under one prefix per tree).
+
+if(TESSEL_WINDOWS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(tessel_gtest INTERFACE)
+  target_link_libraries(tessel_gtest INTERFACE gtest gmock)
+  add_library(tessel_gtest_main INTERFACE)
+  target_link_libraries(tessel_gtest_main INTERFACE gtest_main gmock)
+else()
+  find_package(GTest REQUIRED)
+  add_library(tessel_gtest INTERFACE)
+  target_link_libraries(tessel_gtest INTERFACE GTest::gtest GTest::gmock)
+  add_library(tessel_gtest_main INTERFACE)
+  target_link_libraries(tessel_gtest_main INTERFACE GTest::gtest_main GTest::gmock)
+endif()
+
+if(TESSEL_RUN_WINDOWS_TESTS)
+  # One Wine prefix per build tree. The wrapper sets WINEPREFIX and runs the 64-bit loader directly
+  # (the /usr/bin/wine wrapper looks for the 32-bit loader and fails here).
+  set(TESSEL_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+  set(TESSEL_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run.sh)
+  # Every Windows test needs the prepared prefix; ctest runs the set-up first.
+  add_test(NAME wineprefix_setup
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/prepare-wineprefix.sh ${TESSEL_WINEPREFIX}
+                   ${CMAKE_BINARY_DIR})
+  set_tests_properties(wineprefix_setup PROPERTIES FIXTURES_SETUP WinePrefix TIMEOUT 300)
+endif()
+
+# tessel_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [NO_MAIN] [TIMEOUT <s>]
+#                 [LABELS <labels...>])
+# One test program = one ctest entry: under Wine each start costs seconds, so group many cases in
+# one program. In the 32-bit Windows tree the program is built but not registered.
+function(tessel_add_test)
+  cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  tessel_target_defaults(${T_NAME})
+  if(T_NO_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE tessel_gtest ${T_LIBS})
+  else()
+    target_link_libraries(${T_NAME} PRIVATE tessel_gtest_main ${T_LIBS})
+  endif()
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(TESSEL_WINDOWS)
+    if(TESSEL_RUN_WINDOWS_TESTS)
+      add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+      set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED WinePrefix TIMEOUT ${T_TIMEOUT}
+                                                LABELS "windows;${T_LABELS}")
+    endif()
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "native;${T_LABELS}")
+  endif()
+endfunction()
