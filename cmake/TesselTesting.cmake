@@ -34,11 +34,14 @@ if(TESSEL_RUN_WINDOWS_TESTS)
 endif()
 
 # tessel_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [NO_MAIN] [TIMEOUT <s>]
-#                 [LABELS <labels...>])
+#                 [LABELS <labels...>] [HTTP_ROOT <dir>])
+# HTTP_ROOT: the test runs with the loopback test server up, serving <dir>; the program reads the
+# port from the environment variable TESSEL_HTTP_PORT and the request log's path from
+# TESSEL_HTTP_LOG (one JSON line per request).
 # One test program = one ctest entry: under Wine each start costs seconds, so group many cases in
 # one program. In the 32-bit Windows tree the program is built but not registered.
 function(tessel_add_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT;HTTP_ROOT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   tessel_target_defaults(${T_NAME})
   if(T_NO_MAIN)
@@ -50,14 +53,23 @@ function(tessel_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(command ${T_NAME})
+  if(T_HTTP_ROOT)
+    set(command ${CMAKE_SOURCE_DIR}/tests/support/with_http_server.sh ${T_HTTP_ROOT}
+                ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.http.log)
+    if(TESSEL_WINDOWS)
+      list(APPEND command ${TESSEL_WINE_RUN})
+    endif()
+    list(APPEND command $<TARGET_FILE:${T_NAME}>)
+  endif()
   if(TESSEL_WINDOWS)
     if(TESSEL_RUN_WINDOWS_TESTS)
-      add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+      add_test(NAME ${T_NAME} COMMAND ${command})
       set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED WinePrefix TIMEOUT ${T_TIMEOUT}
                                                 LABELS "windows;${T_LABELS}")
     endif()
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${command})
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "native;${T_LABELS}")
   endif()
 endfunction()

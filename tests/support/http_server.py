@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Loopback HTTP server for the tests: serves files, answers a few dynamic routes, and records every
+request as one JSON line (method, path, headers, body as base64), so that tests can check what a
+Windows program under Wine sent.
+
+Dynamic routes:
+  /status/<code>                 that status with a small HTML body
+  /echo                          the request itself as JSON
+Everything else is a file below --root (404 when missing). A file <name>.headers beside a served file
+holds extra response header lines ("Name: value").
+"""
+import argparse
+import base64
+import json
+import os
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "TesselTestServer/1.0"
+
+    def log_message(self, fmt, *args):  # keep test output quiet
+        pass
+
+    def _record(self, body):
+        entry = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body_b64": base64.b64encode(body).decode("ascii"),
+        }
+        with self.server.log_lock:
+            if self.server.log_path:
+                with open(self.server.log_path, "a", encoding="utf-8") as f:
+                    f.write(json.dumps(entry) + "\n")
+
+    def _read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _send(self, code, body, content_type="text/html; charset=utf-8", extra=()):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def _handle(self):
+        body = self._read_body()
+        self._record(body)
+        path = self.path.split("?", 1)[0]
+        if path.startswith("/status/"):
+            try:
+                code = int(path[len("/status/"):])
+            except ValueError:
+                code = 400
+            self._send(code, b"<html><title>status %d</title><body>status %d</body></html>" % (code, code))
+            return
+        if path == "/echo":
+            echo = {"method": self.command, "path": self.path,
+                    "headers": [[k, v] for k, v in self.headers.items()],
+                    "body_b64": base64.b64encode(body).decode("ascii")}
+            self._send(200, json.dumps(echo).encode(), "application/json")
+            return
+        root = os.path.realpath(self.server.root)
+        target = os.path.realpath(os.path.join(root, path.lstrip("/")))
+        if os.path.isdir(target):
+            target = os.path.join(target, "index.html")
+        if not target.startswith(root + os.sep) or not os.path.isfile(target):
+            self._send(404, b"<html><title>Not Found</title><body>not found</body></html>")
+            return
+        with open(target, "rb") as f:
+            data = f.read()
+        extra = []
+        ctype = "text/html; charset=utf-8" if target.endswith((".html", ".htm")) else "application/octet-stream"
+        if target.endswith(".ico"):
+            ctype = "image/x-icon"
+        if os.path.isfile(target + ".headers"):
+            with open(target + ".headers", encoding="utf-8") as f:
+                for line in f:
+                    if ":" in line:
+                        name, value = line.split(":", 1)
+                        if name.strip().lower() == "content-type":
+                            ctype = value.strip()
+                        else:
+                            extra.append((name.strip(), value.strip()))
+        self._send(200, data, ctype, extra)
+
+    do_GET = do_POST = do_HEAD = do_PUT = _handle
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--port-file")
+    p.add_argument("--root", default=".")
+    p.add_argument("--log")
+    a = p.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", a.port), Handler)
+    server.daemon_threads = True
+    server.root = a.root
+    server.log_path = a.log
+    server.log_lock = threading.Lock()
+    port = server.server_address[1]
+    if a.port_file:
+        tmp = a.port_file + ".tmp"
+        with open(tmp, "w") as f:
+            f.write(str(port))
+        os.replace(tmp, a.port_file)
+    print(port, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
