@@ -73,3 +73,12 @@ function(tessel_add_test)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "native;${T_LABELS}")
   endif()
 endfunction()
+
+# The shared test data (URL test vectors and corpus) lives beside the checkout; worktrees that sit
+# deeper fall back to the workplace copy.
+if(EXISTS ${CMAKE_SOURCE_DIR}/../shared/testdata)
+  set(tessel_testdata_default ${CMAKE_SOURCE_DIR}/../shared/testdata)
+else()
+  set(tessel_testdata_default /work/shared/testdata)
+endif()
+set(TESSEL_TESTDATA_DIR ${tessel_testdata_default} CACHE PATH "Shared test data (URL vectors)")

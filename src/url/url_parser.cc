@@ -1,0 +1,530 @@
+#include "url/url_parser.h"
+
+#include <cstdint>
+
+#include "url/host_parser.h"
+#include "url/percent_encoding.h"
+
+namespace url {
+
+namespace {
+
+constexpr int kEof = -1;
+
+bool IsAsciiAlpha(int c) noexcept { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsAsciiDigit(int c) noexcept { return c >= '0' && c <= '9'; }
+bool IsSchemeChar(int c) noexcept {
+  return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
+}
+bool IsTabOrNewline(char c) noexcept { return c == '\t' || c == '\n' || c == '\r'; }
+
+// "." or "%2e", ASCII case-insensitive.
+bool IsSingleDot(std::string_view s) noexcept {
+  if (s.size() == 1) return s[0] == '.';
+  return s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e';
+}
+
+// "..", ".%2e", "%2e." or "%2e%2e", ASCII case-insensitive.
+bool IsDoubleDot(std::string_view s) noexcept {
+  switch (s.size()) {
+    case 2:
+      return s[0] == '.' && s[1] == '.';
+    case 4:
+      return (s[0] == '.' && IsSingleDot(s.substr(1))) || (IsSingleDot(s.substr(0, 3)) && s[3] == '.');
+    case 6:
+      return IsSingleDot(s.substr(0, 3)) && IsSingleDot(s.substr(3));
+    default:
+      return false;
+  }
+}
+
+// Two code points: an ASCII letter and ':' or '|'.
+bool IsWindowsDriveLetter(std::string_view s) noexcept {
+  return s.size() == 2 && IsAsciiAlpha(static_cast<unsigned char>(s[0])) &&
+         (s[1] == ':' || s[1] == '|');
+}
+
+// A drive letter followed by the end or by '/', '\', '?' or '#'.
+bool StartsWithWindowsDriveLetter(std::string_view s) noexcept {
+  if (s.size() < 2 || !IsWindowsDriveLetter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+class Parser {
+ public:
+  Parser(std::string_view input, const BaseUrl* base, SchemeSet schemes, std::string& out,
+         Parsed& parsed)
+      : in_(input), base_(base), out_(out), p_(parsed) {
+    p_ = Parsed{};
+    p_.scheme_set = base ? base->parsed.scheme_set : schemes;
+  }
+
+  bool Run();
+
+ private:
+  [[nodiscard]] int At(std::size_t i) const noexcept {
+    return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof;
+  }
+  [[nodiscard]] bool special() const noexcept { return IsSpecial(p_.scheme_type); }
+  [[nodiscard]] int OutSize() const noexcept { return static_cast<int>(out_.size()); }
+  [[nodiscard]] std::string_view BaseText(Component c) const noexcept {
+    return base_->spec.substr(static_cast<std::size_t>(c.begin), static_cast<std::size_t>(c.len));
+  }
+  [[nodiscard]] bool IsSeparator(int c) const noexcept {
+    return c == '/' || (c == '\\' && special());
+  }
+
+  bool SpecialAuthorityIgnoreSlashes(std::size_t pos);
+  bool Authority(std::size_t pos);
+  bool Relative(std::size_t pos);
+  bool File(std::size_t pos);
+  bool PathStart(std::size_t pos);
+  bool Path(std::size_t pos);
+  bool OpaquePath(std::size_t pos);
+  bool QueryOrFragment(std::size_t pos);
+  void Query(std::size_t pos);
+  void Fragment(std::size_t pos);
+
+  void CopyBaseScheme();
+  void CopyBaseAuthority();
+  void CopyBasePath();
+  void CopyBaseQuery();
+  void BeginPath() noexcept { path_begin_ = out_.size(); }
+  // Records the path's range once it is complete (before a query or fragment is written).
+  void EndPath() noexcept {
+    if (!p_.has_opaque_path && !p_.path.is_valid()) {
+      p_.path = MakeRange(static_cast<int>(path_begin_), OutSize());
+    }
+  }
+  void ShortenPath();
+  bool AppendPort(std::string_view digits);
+  void Finish();
+
+  std::string_view in_;
+  const BaseUrl* base_;
+  std::string& out_;
+  Parsed& p_;
+  std::size_t path_begin_ = 0;
+};
+
+bool Parser::Run() {
+  // A scheme is an ASCII letter followed by letters, digits, '+', '-' or '.' and then ':'.
+  std::size_t colon = 0;
+  bool has_scheme = false;
+  if (IsAsciiAlpha(At(0))) {
+    colon = 1;
+    while (IsSchemeChar(At(colon))) ++colon;
+    has_scheme = At(colon) == ':';
+  }
+
+  if (has_scheme) {
+    for (std::size_t i = 0; i < colon; ++i) {
+      const char c = in_[i];
+      out_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
+    }
+    p_.scheme = MakeRange(0, static_cast<int>(colon));
+    const std::string_view scheme(out_.data(), colon);
+    out_.push_back(':');
+    p_.scheme_type = ClassifyScheme(scheme, p_.scheme_set);
+    const std::size_t pos = colon + 1;
+    if (p_.scheme_type == SchemeType::kFile) return File(pos);
+    if (special()) {
+      if (base_ && BaseText(base_->parsed.scheme) == scheme) {
+        // Same special scheme as the base: "http:foo" is relative to it.
+        if (At(pos) == '/' && At(pos + 1) == '/') return SpecialAuthorityIgnoreSlashes(pos + 2);
+        return Relative(pos);
+      }
+      return SpecialAuthorityIgnoreSlashes(pos);
+    }
+    if (At(pos) == '/') {
+      if (At(pos + 1) == '/') return Authority(pos + 2);
+      BeginPath();
+      return Path(pos + 1);
+    }
+    return OpaquePath(pos);
+  }
+
+  if (!base_) return false;
+  if (base_->parsed.has_opaque_path) {
+    if (At(0) != '#') return false;
+    CopyBaseScheme();
+    p_.has_opaque_path = true;
+    p_.path = MakeRange(OutSize(), OutSize() + base_->parsed.path.len);
+    out_.append(BaseText(base_->parsed.path));
+    CopyBaseQuery();
+    Fragment(1);
+    return true;
+  }
+  CopyBaseScheme();
+  if (p_.scheme_type == SchemeType::kFile) return File(0);
+  return Relative(0);
+}
+
+void Parser::CopyBaseScheme() {
+  out_.append(BaseText(base_->parsed.scheme));
+  out_.push_back(':');
+  p_.scheme = base_->parsed.scheme;
+  p_.scheme_type = base_->parsed.scheme_type;
+}
+
+// Copies user name, password, host and port. The scheme is the base's, so offsets carry over.
+void Parser::CopyBaseAuthority() {
+  const Parsed& b = base_->parsed;
+  if (!b.host.is_valid()) return;
+  const std::size_t from = static_cast<std::size_t>(b.scheme.len) + 1;
+  out_.append(base_->spec.substr(from, static_cast<std::size_t>(b.path.begin) - from));
+  p_.username = b.username;
+  p_.password = b.password;
+  p_.host = b.host;
+  p_.host_type = b.host_type;
+  p_.port = b.port;
+  p_.port_number = b.port_number;
+}
+
+void Parser::CopyBasePath() {
+  BeginPath();
+  out_.append(BaseText(base_->parsed.path));
+}
+
+void Parser::CopyBaseQuery() {
+  EndPath();
+  if (!base_->parsed.query.is_valid()) return;
+  out_.push_back('?');
+  p_.query = MakeRange(OutSize(), OutSize() + base_->parsed.query.len);
+  out_.append(BaseText(base_->parsed.query));
+}
+
+bool Parser::SpecialAuthorityIgnoreSlashes(std::size_t pos) {
+  while (At(pos) == '/' || At(pos) == '\\') ++pos;
+  return Authority(pos);
+}
+
+bool Parser::Authority(std::size_t pos) {
+  out_.append("//");
+  std::size_t end = pos;
+  for (int c = At(end); c != kEof && c != '/' && c != '?' && c != '#' && !(c == '\\' && special());
+       c = At(++end)) {
+  }
+  const std::string_view authority = in_.substr(pos, end - pos);
+
+  // Everything before the last '@' is credentials: user name up to the first ':', then password.
+  std::size_t host_start = pos;
+  const std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    const std::string_view userinfo = authority.substr(0, at);
+    const std::size_t colon = userinfo.find(':');
+    const int user_begin = OutSize();
+    AppendPercentEncoded(userinfo.substr(0, colon), EncodeSet::kUserinfo, out_);
+    const Component username = MakeRange(user_begin, OutSize());
+    Component password;
+    if (colon != std::string_view::npos && colon + 1 < userinfo.size()) {
+      out_.push_back(':');
+      const int pass_begin = OutSize();
+      AppendPercentEncoded(userinfo.substr(colon + 1), EncodeSet::kUserinfo, out_);
+      password = MakeRange(pass_begin, OutSize());
+    }
+    if (OutSize() > user_begin) {
+      out_.push_back('@');
+      p_.username = username;
+      p_.password = password;
+    }
+    host_start = pos + at + 1;
+    if (host_start == end) return false;
+  }
+
+  // The host ends at the first ':' outside brackets.
+  std::size_t host_end = host_start;
+  bool inside_brackets = false;
+  for (; host_end < end; ++host_end) {
+    const char c = in_[host_end];
+    if (c == ':' && !inside_brackets) break;
+    if (c == '[') inside_brackets = true;
+    if (c == ']') inside_brackets = false;
+  }
+  const std::string_view host = in_.substr(host_start, host_end - host_start);
+  const int host_begin = OutSize();
+  if (host.empty()) {
+    if (special() || host_end < end) return false;
+    p_.host_type = HostType::kEmpty;
+  } else {
+    p_.host_type = special() ? ParseSpecialHost(host, out_) : ParseOpaqueHost(host, out_);
+    if (p_.host_type == HostType::kNone) return false;
+  }
+  p_.host = MakeRange(host_begin, OutSize());
+  if (host_end < end && !AppendPort(in_.substr(host_end + 1, end - host_end - 1))) return false;
+  return PathStart(end);
+}
+
+bool Parser::AppendPort(std::string_view digits) {
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    if (!IsAsciiDigit(c)) return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 65535) return false;
+  }
+  if (digits.empty() || static_cast<int>(value) == DefaultPort(p_.scheme_type)) return true;
+  out_.push_back(':');
+  const int begin = OutSize();
+  out_.append(std::to_string(value));
+  p_.port = MakeRange(begin, OutSize());
+  p_.port_number = static_cast<int>(value);
+  return true;
+}
+
+bool Parser::Relative(std::size_t pos) {
+  const int c = At(pos);
+  if (IsSeparator(c)) {
+    const int next = At(pos + 1);
+    if (special() && (next == '/' || next == '\\')) return SpecialAuthorityIgnoreSlashes(pos + 2);
+    if (!special() && next == '/') return Authority(pos + 2);
+    CopyBaseAuthority();
+    BeginPath();
+    return Path(pos + 1);
+  }
+  CopyBaseAuthority();
+  CopyBasePath();
+  if (c == '?') {
+    Query(pos + 1);
+  } else if (c == '#') {
+    CopyBaseQuery();
+    Fragment(pos + 1);
+  } else if (c != kEof) {
+    ShortenPath();
+    return Path(pos);
+  } else {
+    CopyBaseQuery();
+  }
+  Finish();
+  return true;
+}
+
+bool Parser::File(std::size_t pos) {
+  const bool base_is_file = base_ && base_->parsed.scheme_type == SchemeType::kFile;
+  out_.append("//");
+  const int c = At(pos);
+  if (c == '/' || c == '\\') {
+    const int next = At(pos + 1);
+    if (next == '/' || next == '\\') {
+      // File host state.
+      const std::size_t start = pos + 2;
+      std::size_t end = start;
+      for (int h = At(end); h != kEof && h != '/' && h != '\\' && h != '?' && h != '#';
+           h = At(++end)) {
+      }
+      const std::string_view host = in_.substr(start, end - start);
+      p_.host = MakeRange(OutSize(), OutSize());
+      p_.host_type = HostType::kEmpty;
+      if (IsWindowsDriveLetter(host)) {
+        // "file://C:/" names a drive, not a host.
+        BeginPath();
+        return Path(start);
+      }
+      if (!host.empty()) {
+        const int host_begin = OutSize();
+        p_.host_type = ParseSpecialHost(host, out_);
+        if (p_.host_type == HostType::kNone) return false;
+        if (std::string_view(out_).substr(static_cast<std::size_t>(host_begin)) == "localhost") {
+          out_.resize(static_cast<std::size_t>(host_begin));
+          p_.host_type = HostType::kEmpty;
+        }
+        p_.host = MakeRange(host_begin, OutSize());
+      }
+      return PathStart(end);
+    }
+    // File slash state.
+    p_.host = MakeRange(OutSize(), OutSize());
+    p_.host_type = HostType::kEmpty;
+    if (base_is_file) {
+      const Parsed& b = base_->parsed;
+      p_.host = MakeRange(OutSize(), OutSize() + b.host.len);
+      p_.host_type = b.host_type;
+      out_.append(BaseText(b.host));
+      BeginPath();
+      const std::string_view base_path = BaseText(b.path);
+      if (!StartsWithWindowsDriveLetter(in_.substr(pos + 1)) && base_path.size() >= 3 &&
+          IsWindowsDriveLetter(base_path.substr(1, 2)) && base_path[2] == ':' &&
+          (base_path.size() == 3 || base_path[3] == '/')) {
+        out_.append(base_path.substr(0, 3));
+      }
+      return Path(pos + 1);
+    }
+    BeginPath();
+    return Path(pos + 1);
+  }
+
+  p_.host = MakeRange(OutSize(), OutSize());
+  p_.host_type = HostType::kEmpty;
+  if (!base_is_file) {
+    BeginPath();
+    return Path(pos);
+  }
+  const Parsed& b = base_->parsed;
+  p_.host = MakeRange(OutSize(), OutSize() + b.host.len);
+  p_.host_type = b.host_type;
+  out_.append(BaseText(b.host));
+  CopyBasePath();
+  if (c == '?') {
+    Query(pos + 1);
+  } else if (c == '#') {
+    CopyBaseQuery();
+    Fragment(pos + 1);
+  } else if (c != kEof) {
+    if (StartsWithWindowsDriveLetter(in_.substr(pos))) {
+      out_.resize(path_begin_);
+    } else {
+      ShortenPath();
+    }
+    return Path(pos);
+  } else {
+    CopyBaseQuery();
+  }
+  Finish();
+  return true;
+}
+
+bool Parser::PathStart(std::size_t pos) {
+  const int c = At(pos);
+  BeginPath();
+  if (special()) return Path(IsSeparator(c) ? pos + 1 : pos);
+  if (c == '/') return Path(pos + 1);
+  // c is '?', '#' or the end: the path stays empty.
+  return QueryOrFragment(pos);
+}
+
+// Removes the last path segment, except a lone normalized drive letter of a file URL.
+void Parser::ShortenPath() {
+  const std::string_view path = std::string_view(out_).substr(path_begin_);
+  if (path.empty()) return;
+  if (p_.scheme_type == SchemeType::kFile && path.size() == 3 &&
+      IsWindowsDriveLetter(path.substr(1)) && path[2] == ':') {
+    return;
+  }
+  out_.resize(path_begin_ + path.rfind('/'));
+}
+
+// Path state: segments from pos (just after a separator, or at the path's first segment).
+bool Parser::Path(std::size_t pos) {
+  const bool is_special = special();
+  while (true) {
+    std::size_t end = pos;
+    int c = At(end);
+    while (c != kEof && c != '/' && c != '?' && c != '#' && !(c == '\\' && is_special)) {
+      c = At(++end);
+    }
+    const std::string_view segment = in_.substr(pos, end - pos);
+    const bool separator = c == '/' || c == '\\';
+    if (IsDoubleDot(segment)) {
+      ShortenPath();
+      if (!separator) out_.push_back('/');
+    } else if (IsSingleDot(segment)) {
+      if (!separator) out_.push_back('/');
+    } else {
+      const bool path_empty = out_.size() == path_begin_;
+      out_.push_back('/');
+      if (p_.scheme_type == SchemeType::kFile && path_empty && IsWindowsDriveLetter(segment)) {
+        out_.push_back(segment[0]);
+        out_.push_back(':');
+      } else {
+        AppendPercentEncoded(segment, EncodeSet::kPath, out_);
+      }
+    }
+    if (!separator) return QueryOrFragment(end);
+    pos = end + 1;
+  }
+}
+
+bool Parser::OpaquePath(std::size_t pos) {
+  p_.has_opaque_path = true;
+  std::size_t end = pos;
+  for (int c = At(end); c != kEof && c != '?' && c != '#'; c = At(++end)) {
+  }
+  std::string_view path = in_.substr(pos, end - pos);
+  const int begin = OutSize();
+  // A space just before '?' or '#' is encoded so that the serialization parses back the same.
+  const bool space_before_delimiter = end < in_.size() && !path.empty() && path.back() == ' ';
+  if (space_before_delimiter) path.remove_suffix(1);
+  AppendPercentEncoded(path, EncodeSet::kC0Control, out_);
+  if (space_before_delimiter) out_.append("%20");
+  p_.path = MakeRange(begin, OutSize());
+  return QueryOrFragment(end);
+}
+
+bool Parser::QueryOrFragment(std::size_t pos) {
+  EndPath();
+  const int c = At(pos);
+  if (c == '?') {
+    Query(pos + 1);
+  } else if (c == '#') {
+    Fragment(pos + 1);
+  }
+  Finish();
+  return true;
+}
+
+void Parser::Query(std::size_t pos) {
+  EndPath();
+  std::size_t end = in_.find('#', pos);
+  if (end == std::string_view::npos) end = in_.size();
+  out_.push_back('?');
+  const int begin = OutSize();
+  AppendPercentEncoded(in_.substr(pos, end - pos),
+                       special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery, out_);
+  p_.query = MakeRange(begin, OutSize());
+  if (end < in_.size()) Fragment(end + 1);
+}
+
+void Parser::Fragment(std::size_t pos) {
+  EndPath();
+  out_.push_back('#');
+  const int begin = OutSize();
+  AppendPercentEncoded(in_.substr(pos), EncodeSet::kFragment, out_);
+  p_.ref = MakeRange(begin, OutSize());
+}
+
+void Parser::Finish() {
+  EndPath();
+  // Without a host, a path that starts with an empty segment would read back as a host: "/."
+  // keeps it a path.
+  if (!p_.host.is_valid() && !p_.has_opaque_path && p_.path.len >= 2 &&
+      out_[static_cast<std::size_t>(p_.path.begin)] == '/' &&
+      out_[static_cast<std::size_t>(p_.path.begin) + 1] == '/') {
+    out_.insert(static_cast<std::size_t>(p_.path.begin), "/.");
+    p_.path.begin += 2;
+    if (p_.query.is_valid()) p_.query.begin += 2;
+    if (p_.ref.is_valid()) p_.ref.begin += 2;
+  }
+}
+
+}  // namespace
+
+bool ParseUrl(std::string_view input, const BaseUrl* base, SchemeSet schemes, std::string& out,
+              Parsed& parsed) {
+  out.clear();
+  if (input.size() > kMaxInputLength) return false;
+  // Leading and trailing C0 controls and spaces go; so do tabs and newlines anywhere.
+  while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) {
+    input.remove_prefix(1);
+  }
+  while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) {
+    input.remove_suffix(1);
+  }
+  std::string cleaned;
+  for (const char c : input) {
+    if (IsTabOrNewline(c)) {
+      cleaned.reserve(input.size());
+      for (const char d : input) {
+        if (!IsTabOrNewline(d)) cleaned.push_back(d);
+      }
+      input = cleaned;
+      break;
+    }
+  }
+  const std::size_t expected = input.size() + (base ? base->spec.size() : 0) + 8;
+  out.reserve(expected);
+  Parser parser(input, base, schemes, out, parsed);
+  return parser.Run();
+}
+
+}  // namespace url
