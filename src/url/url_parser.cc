@@ -521,8 +521,10 @@ bool ParseUrl(std::string_view input, const BaseUrl* base, SchemeSet schemes, st
       break;
     }
   }
-  const std::size_t expected = input.size() + (base ? base->spec.size() : 0) + 8;
-  out.reserve(expected);
+  // One allocation for the result, sized for a canonical input plus a little growth; a result
+  // that fits the string's inline storage needs none.
+  const std::size_t expected = input.size() + (base ? base->spec.size() : 0);
+  if (expected > out.capacity()) out.reserve(expected + 16);
   Parser parser(input, base, schemes, out, parsed);
   return parser.Run();
 }
