@@ -82,3 +82,21 @@ else()
   set(tessel_testdata_default /work/shared/testdata)
 endif()
 set(TESSEL_TESTDATA_DIR ${tessel_testdata_default} CACHE PATH "Shared test data (URL vectors)")
+
+# tessel_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <libs...>] CORPUS <dir>): a libFuzzer
+# target, built in the fuzzing tree only (TESSEL_FUZZ), with its seed corpus in the repository.
+# scripts/fuzz.sh <name> <seconds> runs it; it finds the program and the corpus through
+# build/native-fuzz/fuzzers/<name>.txt.
+function(tessel_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT TESSEL_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  tessel_target_defaults(${F_NAME})
+  target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.txt
+       CONTENT "$<TARGET_FILE:${F_NAME}>\n${F_CORPUS}\n")
+endfunction()

@@ -1,0 +1,95 @@
+// Fuzz target for the URL library: parses arbitrary bytes (as 8-bit and as UTF-16 text, with both
+// scheme sets, alone and against bases), and checks that every valid result is ASCII, that its
+// component ranges lie inside the spec in order with their delimiters, and that parsing the spec
+// again gives the same URL (canonicalisation is idempotent). Resolution, replacements and origins
+// of the results must be idempotent too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "url/gurl.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckComponents(const GURL& url) {
+  const std::string& spec = url.spec();
+  const url::Parsed& p = url.parsed_for_possibly_invalid_spec();
+  const url::Component parts[] = {p.scheme, p.username, p.password, p.host,
+                                  p.port,   p.path,     p.query,    p.ref};
+  int previous_end = 0;
+  for (const url::Component& c : parts) {
+    if (!c.is_valid()) continue;
+    Check(c.begin >= previous_end);
+    Check(static_cast<std::size_t>(c.begin) + static_cast<std::size_t>(c.len) <= spec.size());
+    previous_end = c.begin + c.len;
+  }
+  Check(p.scheme.begin == 0 && p.scheme.len > 0 && spec[static_cast<std::size_t>(p.scheme.len)] == ':');
+  Check(p.path.is_valid());
+  if (p.query.is_valid()) Check(spec[static_cast<std::size_t>(p.query.begin) - 1] == '?');
+  if (p.ref.is_valid()) Check(spec[static_cast<std::size_t>(p.ref.begin) - 1] == '#');
+  if (p.port.is_valid()) Check(spec[static_cast<std::size_t>(p.port.begin) - 1] == ':');
+  for (const char c : spec) Check(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F);
+}
+
+// A valid URL's spec parses back to itself with the same components.
+void CheckIdempotent(const GURL& url, url::SchemeSet schemes) {
+  if (!url.is_valid()) return;
+  CheckComponents(url);
+  const GURL again(url.spec(), schemes);
+  Check(again.is_valid());
+  Check(again.spec() == url.spec());
+  const url::Parsed& a = url.parsed_for_possibly_invalid_spec();
+  const url::Parsed& b = again.parsed_for_possibly_invalid_spec();
+  Check(a.scheme == b.scheme && a.username == b.username && a.password == b.password &&
+        a.host == b.host && a.port == b.port && a.path == b.path && a.query == b.query &&
+        a.ref == b.ref && a.port_number == b.port_number && a.host_type == b.host_type &&
+        a.has_opaque_path == b.has_opaque_path);
+}
+
+void CheckDerived(const GURL& url, url::SchemeSet schemes) {
+  if (!url.is_valid()) return;
+  CheckIdempotent(url.GetAsReferrer(), schemes);
+  CheckIdempotent(url.GetWithoutCredentials(), schemes);
+  CheckIdempotent(url.GetWithEmptyPath(), schemes);
+  CheckIdempotent(url.GetOrigin(), schemes);
+  for (const char* relative : {"..", "./a/../b", "?q", "#f", "/p", "//h/p", "x:y", ""}) {
+    CheckIdempotent(url.Resolve(relative), schemes);
+  }
+}
+
+constexpr const char* kBases[] = {
+    "http://user:pass@example.com:8080/a/b/c?q#f",
+    "file:///C:/dir/file",
+    "file://server/share/x",
+    "foo://host/a/b",
+    "web+demo:/.//not-a-host/",
+    "mailto:someone@example.com",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (const url::SchemeSet schemes : {url::SchemeSet::kGurl, url::SchemeSet::kUrlStandard}) {
+    const GURL url(input, schemes);
+    if (!url.is_valid()) Check(url.spec() == input);
+    CheckIdempotent(url, schemes);
+    CheckDerived(url, schemes);
+    for (const char* base_text : kBases) {
+      const GURL base(base_text, schemes);
+      CheckIdempotent(base.Resolve(input), schemes);
+    }
+  }
+  std::u16string utf16(size / 2, u'\0');
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    utf16[i / 2] = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+  }
+  CheckIdempotent(GURL(utf16), url::SchemeSet::kGurl);
+  return 0;
+}
