@@ -7,9 +7,10 @@ namespace url {
 
 namespace {
 
-// Byte classes for a domain that needs no decoding: kLower bytes are copied, kUpper lowered,
-// kForbidden fail the parse, kComplex ('%' and non-ASCII) send it the long way.
-enum HostByte : std::uint8_t { kLower, kUpper, kForbidden, kComplex };
+// Byte classes for a domain that needs no decoding: kUpper bytes are lowered, kForbidden fail the
+// parse, kComplex ('%' and non-ASCII) send it the long way.
+// kDot marks where labels start.
+enum HostByte : std::uint8_t { kUpper = 1, kForbidden = 2, kComplex = 4, kDot = 8 };
 
 constexpr std::array<std::uint8_t, 256> MakeHostTable() noexcept {
   std::array<std::uint8_t, 256> table{};
@@ -26,10 +27,13 @@ constexpr std::array<std::uint8_t, 256> MakeHostTable() noexcept {
     table[static_cast<unsigned char>(c)] = kForbidden;
   }
   table['%'] = kComplex;
+  table['.'] = kDot;
   return table;
 }
 
 constexpr std::array<std::uint8_t, 256> kHostTable = MakeHostTable();
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Forbidden host code points (the opaque-host rule; '%' is allowed there).
 bool IsForbiddenHostCodePoint(unsigned char c) noexcept {
@@ -58,10 +62,9 @@ bool IsForbiddenHostCodePoint(unsigned char c) noexcept {
 }
 
 bool IsForbiddenDomainCodePoint(unsigned char c) noexcept {
-  return c < 0x80 && (kHostTable[c] == kForbidden || c == '%');
+  return c < 0x80 && (kHostTable[c] & (kForbidden | kComplex)) != 0;
 }
 
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Above every valid part: marks a number that overflowed.
 constexpr std::uint64_t kTooBig = std::uint64_t{1} << 33;
@@ -88,11 +91,15 @@ bool ParseIPv4Number(std::string_view input, std::uint64_t* value) noexcept {
   return true;
 }
 
-HostType FinishDomain(std::string& out, std::size_t begin) {
+// The checks after domain to ASCII: no forbidden code point (unless already checked), and a
+// domain whose last label is a number must be an IPv4 address.
+HostType FinishDomain(std::string& out, std::size_t begin, bool checked) {
   const std::string_view domain(out.data() + begin, out.size() - begin);
   if (domain.empty()) return HostType::kNone;
-  for (const char c : domain) {
-    if (IsForbiddenDomainCodePoint(static_cast<unsigned char>(c))) return HostType::kNone;
+  if (!checked) {
+    for (const char c : domain) {
+      if (IsForbiddenDomainCodePoint(static_cast<unsigned char>(c))) return HostType::kNone;
+    }
   }
   if (!EndsInNumber(domain)) return HostType::kDomain;
   std::uint32_t address = 0;
@@ -111,7 +118,7 @@ bool EndsInNumber(std::string_view domain) noexcept {
   }
   const std::size_t dot = domain.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
-  if (last.empty()) return false;
+  if (last.empty() || !IsDigit(last[0])) return false;
   bool all_digits = true;
   for (const char c : last) all_digits = all_digits && IsDigit(c);
   if (all_digits) return true;
@@ -298,29 +305,35 @@ HostType ParseSpecialHost(std::string_view input, std::string& out) {
     AppendIPv6(address, out);
     return HostType::kIPv6;
   }
+  // Copy, then lower-case in place and classify every byte in one pass.
   const std::size_t begin = out.size();
-  bool complex = false;
-  bool forbidden = false;
-  for (const char ch : input) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (kHostTable[c]) {
-      case kLower:
-        out.push_back(ch);
-        break;
-      case kUpper:
-        out.push_back(static_cast<char>(c | 0x20));
-        break;
-      case kForbidden:
-        // Not final yet: a combining mark later on may compose with it ("<" U+0338 is U+226E).
-        forbidden = true;
-        break;
-      default:
-        complex = true;
-        break;
+  const std::size_t n = input.size();
+  out.append(input);
+  char* host = out.data() + begin;
+  std::uint8_t seen = 0;
+  std::size_t label_start = 0;
+  std::size_t previous_label_start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(host[i]);
+    const std::uint8_t bits = kHostTable[c];
+    if (bits == 0) continue;
+    seen |= bits;
+    if ((bits & kUpper) != 0) {
+      host[i] = static_cast<char>(c | 0x20);
+    } else if ((bits & kDot) != 0) {
+      previous_label_start = label_start;
+      label_start = i + 1;
     }
-    if (complex) break;
   }
-  if (!complex) return forbidden ? HostType::kNone : FinishDomain(out, begin);
+  // A forbidden byte is not final when non-ASCII follows: a combining mark may compose with it
+  // ("<" U+0338 is U+226E).
+  if ((seen & kComplex) == 0) {
+    if ((seen & kForbidden) != 0) return HostType::kNone;
+    // Only a last label (before one trailing dot) that starts with a digit can be a number.
+    const std::size_t last = host[n - 1] == '.' ? previous_label_start : label_start;
+    if (last >= n || !IsDigit(host[last])) return HostType::kDomain;
+    return FinishDomain(out, begin, true);
+  }
 
   // Percent-decode; an ASCII result is only lower-cased, anything else goes through IDNA.
   out.resize(begin);
@@ -335,7 +348,7 @@ HostType ParseSpecialHost(std::string_view input, std::string& out) {
   } else if (!idna::DomainToAscii(decoded, out)) {
     return HostType::kNone;
   }
-  return FinishDomain(out, begin);
+  return FinishDomain(out, begin, false);
 }
 
 HostType ParseOpaqueHost(std::string_view input, std::string& out) {

@@ -1,5 +1,6 @@
 #include "url/percent_encoding.h"
 
+#include "url/byte_scan.h"
 #include "url/utf.h"
 
 namespace url {
@@ -13,6 +14,28 @@ void AppendEscaped(unsigned char c, std::string& out) {
   out.append(escaped, 3);
 }
 
+// The first byte from i on that may be in the set (a whole block at a time where possible).
+std::size_t SkipUnencoded(std::string_view text, EncodeSet set, std::size_t i) noexcept {
+  const char* d = text.data();
+  const std::size_t n = text.size();
+  switch (set) {
+    case EncodeSet::kC0Control:
+      return detail::SkipPlain<0x20>(d, n, i);
+    case EncodeSet::kFragment:
+      return detail::SkipPlain<0x21, '"', '<', '>', '`'>(d, n, i);
+    case EncodeSet::kQuery:
+      return detail::SkipPlain<0x21, '"', '#', '<', '>'>(d, n, i);
+    case EncodeSet::kSpecialQuery:
+      return detail::SkipPlain<0x21, '"', '#', '<', '>', '\''>(d, n, i);
+    case EncodeSet::kPath:
+      return detail::SkipPlain<0x21, '"', '#', '<', '>', '?', '^', '`', '{', '}'>(d, n, i);
+    case EncodeSet::kUserinfo:
+      return detail::SkipPlain<0x21, '"', '#', '<', '>', '?', '^', '`', '{', '}', '/', ':', ';',
+                               '=', '@', '[', '\\', ']', '|'>(d, n, i);
+  }
+  return i;
+}
+
 }  // namespace
 
 void AppendPercentEncoded(std::string_view text, EncodeSet set, std::string& out) {
@@ -20,7 +43,7 @@ void AppendPercentEncoded(std::string_view text, EncodeSet set, std::string& out
   std::size_t i = 0;
   while (i < text.size()) {
     // Copy the longest run that needs no encoding in one go.
-    std::size_t run = i;
+    std::size_t run = SkipUnencoded(text, set, i);
     while (run < text.size() &&
            (detail::kEncodeTable[static_cast<unsigned char>(text[run])] & bit) == 0) {
       ++run;

@@ -51,7 +51,7 @@ inline constexpr std::array<std::uint8_t, 256> kEncodeTable = MakeEncodeTable();
 
 }  // namespace detail
 
-[[nodiscard]] inline bool InEncodeSet(unsigned char c, EncodeSet set) noexcept {
+[[nodiscard]] constexpr bool InEncodeSet(unsigned char c, EncodeSet set) noexcept {
   return (detail::kEncodeTable[c] & static_cast<std::uint8_t>(set)) != 0;
 }
 

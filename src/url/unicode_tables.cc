@@ -21,8 +21,14 @@ constexpr std::uint32_t kIdnaMappedString = 3;
 }  // namespace
 
 IdnaMapping LookupIdna(char32_t cp) noexcept {
-  const Tables& t = GetTables();
   IdnaMapping result;
+  if (cp < 0x80) {
+    // With UseSTD3ASCIIRules=false every ASCII character is valid, upper case maps to lower.
+    result.status = cp >= 'A' && cp <= 'Z' ? IdnaStatus::kMapped : IdnaStatus::kValid;
+    result.single = cp >= 'A' && cp <= 'Z' ? cp + 0x20 : cp;
+    return result;
+  }
+  const Tables& t = GetTables();
   if (cp > 0x10FFFF) return result;
   const std::uint32_t info = t.idna_infos[RangeIndex(t.idna_starts, cp)];
   switch (info & 7) {

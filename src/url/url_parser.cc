@@ -1,7 +1,11 @@
 #include "url/url_parser.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
+
+#include "url/byte_scan.h"
 #include "url/host_parser.h"
 #include "url/percent_encoding.h"
 
@@ -11,12 +15,78 @@ namespace {
 
 constexpr int kEof = -1;
 
+// Byte classes of the parser's scanning loops.
+enum CharBits : std::uint8_t {
+  kSchemeChar = 1 << 0,  // ASCII alphanumeric, '+', '-', '.'
+  kPathStop = 1 << 1,    // ends a run of bytes that a path copies as they are
+  kAuthorityMark = 1 << 2,  // ends: '/', '?', '#', '\' (special); inside: '@', ':', '[', ']'
+};
+
+constexpr std::array<std::uint8_t, 256> MakeCharTable() noexcept {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum || c == '+' || c == '-' || c == '.') table[c] |= kSchemeChar;
+    if (InEncodeSet(static_cast<unsigned char>(c), EncodeSet::kPath) || c == '/' || c == '\\' ||
+        c == '?' || c == '#') {
+      table[c] |= kPathStop;
+    }
+    if (c == '/' || c == '?' || c == '#' || c == '\\' || c == '@' || c == ':' || c == '[' ||
+        c == ']') {
+      table[c] |= kAuthorityMark;
+    }
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kCharTable = MakeCharTable();
+
 bool IsAsciiAlpha(int c) noexcept { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool IsAsciiDigit(int c) noexcept { return c >= '0' && c <= '9'; }
-bool IsSchemeChar(int c) noexcept {
-  return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
-}
 bool IsTabOrNewline(char c) noexcept { return c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether any byte of text is a tab, LF or CR: sixteen bytes at a time where SSE2 is there,
+// eight otherwise.
+bool HasTabOrNewline(std::string_view text) noexcept {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                      _mm_cmpeq_epi8(v, cr));
+    if (_mm_movemask_epi8(hits) != 0) return true;
+  }
+  if (i < text.size() && text.size() >= 16) {
+    // The last sixteen bytes, overlapping what was already looked at.
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                      _mm_cmpeq_epi8(v, cr));
+    return _mm_movemask_epi8(hits) != 0;
+  }
+#endif
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  auto has_byte = [](std::uint64_t word, std::uint64_t pattern) {
+    const std::uint64_t x = word ^ pattern;
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (has_byte(word, kOnes * '\t') || has_byte(word, kOnes * '\n') ||
+        has_byte(word, kOnes * '\r')) {
+      return true;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (IsTabOrNewline(text[i])) return true;
+  }
+  return false;
+}
 
 // "." or "%2e", ASCII case-insensitive.
 bool IsSingleDot(std::string_view s) noexcept {
@@ -82,6 +152,7 @@ class Parser {
   bool File(std::size_t pos);
   bool PathStart(std::size_t pos);
   bool Path(std::size_t pos);
+  [[nodiscard]] bool DotSegmentAt(std::size_t pos) const noexcept;
   bool OpaquePath(std::size_t pos);
   bool QueryOrFragment(std::size_t pos);
   void Query(std::size_t pos);
@@ -113,16 +184,24 @@ bool Parser::Run() {
   // A scheme is an ASCII letter followed by letters, digits, '+', '-' or '.' and then ':'.
   std::size_t colon = 0;
   bool has_scheme = false;
+  bool upper = false;
   if (IsAsciiAlpha(At(0))) {
     colon = 1;
-    while (IsSchemeChar(At(colon))) ++colon;
+    while (colon < in_.size() &&
+           (kCharTable[static_cast<unsigned char>(in_[colon])] & kSchemeChar) != 0) {
+      upper = upper || (in_[colon] >= 'A' && in_[colon] <= 'Z');
+      ++colon;
+    }
+    upper = upper || (in_[0] >= 'A' && in_[0] <= 'Z');
     has_scheme = At(colon) == ':';
   }
 
   if (has_scheme) {
-    for (std::size_t i = 0; i < colon; ++i) {
-      const char c = in_[i];
-      out_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
+    out_.append(in_.data(), colon);
+    if (upper) {
+      for (std::size_t i = 0; i < colon; ++i) {
+        if (out_[i] >= 'A' && out_[i] <= 'Z') out_[i] = static_cast<char>(out_[i] | 0x20);
+      }
     }
     p_.scheme = MakeRange(0, static_cast<int>(colon));
     const std::string_view scheme(out_.data(), colon);
@@ -203,26 +282,48 @@ bool Parser::SpecialAuthorityIgnoreSlashes(std::size_t pos) {
 
 bool Parser::Authority(std::size_t pos) {
   out_.append("//");
+  // One pass finds the end of the authority, its last '@', and the first ':' outside brackets
+  // after that '@' (where the host ends).
+  const bool is_special = special();
+  const char* data = in_.data();
+  const std::size_t size = in_.size();
   std::size_t end = pos;
-  for (int c = At(end); c != kEof && c != '/' && c != '?' && c != '#' && !(c == '\\' && special());
-       c = At(++end)) {
+  std::size_t at = std::string_view::npos;
+  std::size_t colon = std::string_view::npos;
+  bool inside_brackets = false;
+  for (; end < size; ++end) {
+    end = detail::SkipPlain<0, '/', '?', '#', '\\', '@', ':', '[', ']'>(data, size, end);
+    if (end >= size) break;
+    const auto c = static_cast<unsigned char>(data[end]);
+    if ((kCharTable[c] & kAuthorityMark) == 0) continue;
+    if (c == '@') {
+      at = end;
+      colon = std::string_view::npos;
+      inside_brackets = false;
+    } else if (c == ':') {
+      if (!inside_brackets && colon == std::string_view::npos) colon = end;
+    } else if (c == '[') {
+      inside_brackets = true;
+    } else if (c == ']') {
+      inside_brackets = false;
+    } else if (c != '\\' || is_special) {
+      break;
+    }
   }
-  const std::string_view authority = in_.substr(pos, end - pos);
 
   // Everything before the last '@' is credentials: user name up to the first ':', then password.
   std::size_t host_start = pos;
-  const std::size_t at = authority.rfind('@');
   if (at != std::string_view::npos) {
-    const std::string_view userinfo = authority.substr(0, at);
-    const std::size_t colon = userinfo.find(':');
+    const std::string_view userinfo = in_.substr(pos, at - pos);
+    const std::size_t user_colon = userinfo.find(':');
     const int user_begin = OutSize();
-    AppendPercentEncoded(userinfo.substr(0, colon), EncodeSet::kUserinfo, out_);
+    AppendPercentEncoded(userinfo.substr(0, user_colon), EncodeSet::kUserinfo, out_);
     const Component username = MakeRange(user_begin, OutSize());
     Component password;
-    if (colon != std::string_view::npos && colon + 1 < userinfo.size()) {
+    if (user_colon != std::string_view::npos && user_colon + 1 < userinfo.size()) {
       out_.push_back(':');
       const int pass_begin = OutSize();
-      AppendPercentEncoded(userinfo.substr(colon + 1), EncodeSet::kUserinfo, out_);
+      AppendPercentEncoded(userinfo.substr(user_colon + 1), EncodeSet::kUserinfo, out_);
       password = MakeRange(pass_begin, OutSize());
     }
     if (OutSize() > user_begin) {
@@ -230,19 +331,11 @@ bool Parser::Authority(std::size_t pos) {
       p_.username = username;
       p_.password = password;
     }
-    host_start = pos + at + 1;
+    host_start = at + 1;
     if (host_start == end) return false;
   }
 
-  // The host ends at the first ':' outside brackets.
-  std::size_t host_end = host_start;
-  bool inside_brackets = false;
-  for (; host_end < end; ++host_end) {
-    const char c = in_[host_end];
-    if (c == ':' && !inside_brackets) break;
-    if (c == '[') inside_brackets = true;
-    if (c == ']') inside_brackets = false;
-  }
+  const std::size_t host_end = colon == std::string_view::npos ? end : colon;
   const std::string_view host = in_.substr(host_start, host_end - host_start);
   const int host_begin = OutSize();
   if (host.empty()) {
@@ -404,14 +497,67 @@ void Parser::ShortenPath() {
   out_.resize(path_begin_ + path.rfind('/'));
 }
 
+// Whether the segment that starts at pos is "." or ".." in any of their spellings.
+bool Parser::DotSegmentAt(std::size_t pos) const noexcept {
+  const int c = At(pos);
+  if (c != '.' && c != '%') return false;
+  std::size_t end = pos;
+  while (end < in_.size() && end - pos <= 6) {
+    const char d = in_[end];
+    if (d == '/' || d == '?' || d == '#' || (d == '\\' && special())) break;
+    ++end;
+  }
+  const std::string_view segment = in_.substr(pos, end - pos);
+  return IsSingleDot(segment) || IsDoubleDot(segment);
+}
+
 // Path state: segments from pos (just after a separator, or at the path's first segment).
 bool Parser::Path(std::size_t pos) {
   const bool is_special = special();
+  // Most paths need neither encoding nor dot-segment removal: then they are copied whole.
+  const bool drive_letter_first = p_.scheme_type == SchemeType::kFile &&
+                                  out_.size() == path_begin_ &&
+                                  StartsWithWindowsDriveLetter(in_.substr(pos, 3));
+  if (!drive_letter_first && !DotSegmentAt(pos)) {
+    const char* data = in_.data();
+    const std::size_t size = in_.size();
+    std::size_t i = pos;
+    bool simple = true;
+    while (i < size) {
+      i = detail::SkipPathPlain(data, size, i);
+      if (i >= size) break;
+      const auto c = static_cast<unsigned char>(data[i]);
+      if ((kCharTable[c] & kPathStop) == 0) {
+        ++i;
+      } else if (c == '/') {
+        ++i;
+        if (i < size && (data[i] == '.' || data[i] == '%') && DotSegmentAt(i)) {
+          simple = false;
+          break;
+        }
+      } else if (c == '\\' && !is_special) {
+        ++i;
+      } else {
+        simple = c == '?' || c == '#';
+        break;
+      }
+    }
+    if (simple) {
+      out_.push_back('/');
+      out_.append(in_.data() + pos, i - pos);
+      return QueryOrFragment(i);
+    }
+  }
   while (true) {
     std::size_t end = pos;
-    int c = At(end);
-    while (c != kEof && c != '/' && c != '?' && c != '#' && !(c == '\\' && is_special)) {
-      c = At(++end);
+    int c = kEof;
+    for (; end < in_.size(); ++end) {
+      const auto b = static_cast<unsigned char>(in_[end]);
+      if ((kCharTable[b] & kPathStop) != 0 &&
+          (b == '/' || b == '?' || b == '#' || (b == '\\' && is_special))) {
+        c = b;
+        break;
+      }
     }
     const std::string_view segment = in_.substr(pos, end - pos);
     const bool separator = c == '/' || c == '\\';
@@ -511,15 +657,12 @@ bool ParseUrl(std::string_view input, const BaseUrl* base, SchemeSet schemes, st
     input.remove_suffix(1);
   }
   std::string cleaned;
-  for (const char c : input) {
-    if (IsTabOrNewline(c)) {
-      cleaned.reserve(input.size());
-      for (const char d : input) {
-        if (!IsTabOrNewline(d)) cleaned.push_back(d);
-      }
-      input = cleaned;
-      break;
+  if (HasTabOrNewline(input)) {
+    cleaned.reserve(input.size());
+    for (const char c : input) {
+      if (!IsTabOrNewline(c)) cleaned.push_back(c);
     }
+    input = cleaned;
   }
   // One allocation for the result, sized for a canonical input plus a little growth; a result
   // that fits the string's inline storage needs none.
