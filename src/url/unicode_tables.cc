@@ -1,6 +1,7 @@
 #include "url/unicode_tables.h"
 
 #include <algorithm>
+#include <array>
 
 namespace url::unicode {
 
@@ -53,7 +54,9 @@ IdnaMapping LookupIdna(char32_t cp) noexcept {
   return result;
 }
 
-Properties LookupProperties(char32_t cp) noexcept {
+namespace {
+
+Properties LookupInTable(char32_t cp) noexcept {
   const Tables& t = GetTables();
   Properties result;
   if (cp > 0x10FFFF) return result;
@@ -63,6 +66,18 @@ Properties LookupProperties(char32_t cp) noexcept {
   result.joining = static_cast<JoiningType>((v >> 12) & 0x7);
   result.is_mark = (v >> 15) != 0;
   return result;
+}
+
+}  // namespace
+
+Properties LookupProperties(char32_t cp) noexcept {
+  // Labels are mostly ASCII: their properties come from a table filled once.
+  static const std::array<Properties, 0x80> kAscii = [] {
+    std::array<Properties, 0x80> table{};
+    for (char32_t c = 0; c < table.size(); ++c) table[c] = LookupInTable(c);
+    return table;
+  }();
+  return cp < kAscii.size() ? kAscii[cp] : LookupInTable(cp);
 }
 
 std::span<const char32_t> CanonicalDecomposition(char32_t cp) noexcept {
