@@ -52,10 +52,10 @@ inline std::size_t SkipPathPlain(const char* data, std::size_t size, std::size_t
   for (; i + 17 <= size; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
-    const __m128i dot_segment = _mm_and_si128(
-        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
-        _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('.')),
-                     _mm_cmpeq_epi8(next, _mm_set1_epi8('%'))));
+    const __m128i dot_segment =
+        _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                      _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('.')),
+                                   _mm_cmpeq_epi8(next, _mm_set1_epi8('%'))));
     const int mask = StopMask<0x21, '"', '#', '<', '>', '?', '\\', '^', '`', '{', '}'>(v) |
                      _mm_movemask_epi8(dot_segment);
     if (mask != 0) return i + static_cast<std::size_t>(LowestBit(mask));

@@ -14,7 +14,8 @@ struct ComponentText {
   std::string_view text;
 };
 
-ComponentText Choose(const url::Replacements& r, Part part, std::string_view current, bool present) {
+ComponentText Choose(const url::Replacements& r, Part part, std::string_view current,
+                     bool present) {
   switch (r.action(part)) {
     case Action::kSet:
       return {true, r.value(part)};
@@ -100,8 +101,10 @@ GURL GURL::ReplaceComponents(const Replacements& r) const {
   if (!is_valid_) return GURL();
   const url::Parsed& p = parsed_;
   const ComponentText new_scheme = Choose(r, Part::kScheme, scheme_piece(), true);
-  const ComponentText new_username = Choose(r, Part::kUsername, username_piece(), p.username.is_valid());
-  const ComponentText new_password = Choose(r, Part::kPassword, password_piece(), p.password.is_valid());
+  const ComponentText new_username =
+      Choose(r, Part::kUsername, username_piece(), p.username.is_valid());
+  const ComponentText new_password =
+      Choose(r, Part::kPassword, password_piece(), p.password.is_valid());
   const ComponentText new_host = Choose(r, Part::kHost, host_piece(), p.host.is_valid());
   const ComponentText new_port = Choose(r, Part::kPort, port_piece(), p.port.is_valid());
   const ComponentText new_path = Choose(r, Part::kPath, path_piece(), true);

@@ -91,12 +91,8 @@ class GURL {
 
   // The same as views into spec(); valid while this GURL lives unchanged.
   [[nodiscard]] std::string_view scheme_piece() const noexcept { return Piece(parsed_.scheme); }
-  [[nodiscard]] std::string_view username_piece() const noexcept {
-    return Piece(parsed_.username);
-  }
-  [[nodiscard]] std::string_view password_piece() const noexcept {
-    return Piece(parsed_.password);
-  }
+  [[nodiscard]] std::string_view username_piece() const noexcept { return Piece(parsed_.username); }
+  [[nodiscard]] std::string_view password_piece() const noexcept { return Piece(parsed_.password); }
   [[nodiscard]] std::string_view host_piece() const noexcept { return Piece(parsed_.host); }
   [[nodiscard]] std::string_view port_piece() const noexcept { return Piece(parsed_.port); }
   [[nodiscard]] std::string_view path_piece() const noexcept { return Piece(parsed_.path); }

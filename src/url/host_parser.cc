@@ -65,7 +65,6 @@ bool IsForbiddenDomainCodePoint(unsigned char c) noexcept {
   return c < 0x80 && (kHostTable[c] & (kForbidden | kComplex)) != 0;
 }
 
-
 // Above every valid part: marks a number that overflowed.
 constexpr std::uint64_t kTooBig = std::uint64_t{1} << 33;
 
@@ -161,9 +160,7 @@ bool ParseIPv6(std::string_view input, std::array<std::uint16_t, 8>* result) noe
   int compress = -1;
   std::size_t p = 0;
   const std::size_t n = input.size();
-  auto at = [&](std::size_t i) -> int {
-    return i < n ? static_cast<unsigned char>(input[i]) : -1;
-  };
+  auto at = [&](std::size_t i) -> int { return i < n ? static_cast<unsigned char>(input[i]) : -1; };
   if (at(p) == ':') {
     if (at(p + 1) != ':') return false;
     p += 2;

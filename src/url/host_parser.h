@@ -24,7 +24,8 @@ namespace url {
 [[nodiscard]] bool ParseIPv4(std::string_view input, std::uint32_t* address) noexcept;
 
 // The IPv6 parser (input without brackets).
-[[nodiscard]] bool ParseIPv6(std::string_view input, std::array<std::uint16_t, 8>* address) noexcept;
+[[nodiscard]] bool ParseIPv6(std::string_view input,
+                             std::array<std::uint16_t, 8>* address) noexcept;
 
 // True when the last label (after one trailing empty label is dropped) is a number: all decimal
 // digits, or "0x"/"0X" followed by hex digits only.

@@ -164,9 +164,8 @@ bool DomainToAscii(std::string_view domain, std::string& out) {
   while (true) {
     const std::size_t dot = normalized.find(U'.', start);
     const std::u32string_view label =
-        std::u32string_view(normalized).substr(start, dot == std::u32string::npos
-                                                          ? std::u32string::npos
-                                                          : dot - start);
+        std::u32string_view(normalized)
+            .substr(start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
     if (StartsWithAcePrefix(label)) {
       if (!IsAscii(label)) return false;
       std::string ascii(label.begin() + 4, label.end());

@@ -12,7 +12,16 @@ namespace url {
 
 class Replacements {
  public:
-  enum class Part : std::size_t { kScheme, kUsername, kPassword, kHost, kPort, kPath, kQuery, kRef };
+  enum class Part : std::size_t {
+    kScheme,
+    kUsername,
+    kPassword,
+    kHost,
+    kPort,
+    kPath,
+    kQuery,
+    kRef
+  };
 
   Replacements& SetSchemeStr(std::string_view s) { return Set(Part::kScheme, s); }
   Replacements& SetUsernameStr(std::string_view s) { return Set(Part::kUsername, s); }

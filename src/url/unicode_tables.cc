@@ -82,8 +82,8 @@ Properties LookupProperties(char32_t cp) noexcept {
 
 std::span<const char32_t> CanonicalDecomposition(char32_t cp) noexcept {
   const Tables& t = GetTables();
-  const auto it = std::lower_bound(t.decomposition_code_points.begin(),
-                                   t.decomposition_code_points.end(), cp);
+  const auto it =
+      std::lower_bound(t.decomposition_code_points.begin(), t.decomposition_code_points.end(), cp);
   if (it == t.decomposition_code_points.end() || *it != cp) return {};
   const std::uint16_t info =
       t.decomposition_infos[static_cast<std::size_t>(it - t.decomposition_code_points.begin())];

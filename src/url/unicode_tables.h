@@ -12,7 +12,20 @@ namespace url::unicode {
 // UseSTD3ASCIIRules=false (deviations count as valid).
 enum class IdnaStatus : std::uint8_t { kValid, kIgnored, kMapped, kDisallowed };
 
-enum class BidiClass : std::uint8_t { kL, kR, kAL, kAN, kEN, kES, kCS, kET, kON, kBN, kNSM, kOther };
+enum class BidiClass : std::uint8_t {
+  kL,
+  kR,
+  kAL,
+  kAN,
+  kEN,
+  kES,
+  kCS,
+  kET,
+  kON,
+  kBN,
+  kNSM,
+  kOther
+};
 
 enum class JoiningType : std::uint8_t { kU, kL, kR, kD, kC, kT };
 
@@ -37,7 +50,7 @@ extern const char kUnicodeVersion[];
 // or several).
 struct IdnaMapping {
   IdnaStatus status = IdnaStatus::kDisallowed;
-  char32_t single = 0;                  // the replacement when it is one code point
+  char32_t single = 0;                 // the replacement when it is one code point
   std::span<const char32_t> sequence;  // the replacement when it is longer
 };
 

@@ -15,12 +15,12 @@ struct UrlFields {
   std::string protocol;  // the scheme and ':'
   std::string username;
   std::string password;
-  std::string host;      // host and ":port" when there is a port
+  std::string host;  // host and ":port" when there is a port
   std::string hostname;
   std::string port;
   std::string pathname;
-  std::string search;    // "" or '?' and a non-empty query
-  std::string hash;      // "" or '#' and a non-empty fragment
+  std::string search;  // "" or '?' and a non-empty query
+  std::string hash;    // "" or '#' and a non-empty fragment
 };
 
 // The fields of a valid URL (all empty for an invalid one).

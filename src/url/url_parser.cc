@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 #include "url/byte_scan.h"
 #include "url/host_parser.h"
 #include "url/percent_encoding.h"
@@ -17,8 +16,8 @@ constexpr int kEof = -1;
 
 // Byte classes of the parser's scanning loops.
 enum CharBits : std::uint8_t {
-  kSchemeChar = 1 << 0,  // ASCII alphanumeric, '+', '-', '.'
-  kPathStop = 1 << 1,    // ends a run of bytes that a path copies as they are
+  kSchemeChar = 1 << 0,     // ASCII alphanumeric, '+', '-', '.'
+  kPathStop = 1 << 1,       // ends a run of bytes that a path copies as they are
   kAuthorityMark = 1 << 2,  // ends: '/', '?', '#', '\' (special); inside: '@', ':', '[', ']'
 };
 
@@ -100,7 +99,8 @@ bool IsDoubleDot(std::string_view s) noexcept {
     case 2:
       return s[0] == '.' && s[1] == '.';
     case 4:
-      return (s[0] == '.' && IsSingleDot(s.substr(1))) || (IsSingleDot(s.substr(0, 3)) && s[3] == '.');
+      return (s[0] == '.' && IsSingleDot(s.substr(1))) ||
+             (IsSingleDot(s.substr(0, 3)) && s[3] == '.');
     case 6:
       return IsSingleDot(s.substr(0, 3)) && IsSingleDot(s.substr(3));
     default:

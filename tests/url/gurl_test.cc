@@ -34,7 +34,8 @@ constexpr CanonCase kCanonCases[] = {
     {"http://a/b/%2e%2E/c", "http://a/c"},
     {"http://a/..", "http://a/"},
     // Percent-encoding of each component.
-    {"http://a/p a\"<>`{}^?q a'\"#f a`<", "http://a/p%20a%22%3C%3E%60%7B%7D%5E?q%20a%27%22#f%20a%60%3C"},
+    {"http://a/p a\"<>`{}^?q a'\"#f a`<",
+     "http://a/p%20a%22%3C%3E%60%7B%7D%5E?q%20a%27%22#f%20a%60%3C"},
     {"foo://a/p?q'", "foo://a/p?q'"},
     {"http://us er:p@ss@h/", "http://us%20er:p%40ss@h/"},
     {"http://:@h/", "http://h/"},
@@ -50,7 +51,9 @@ constexpr CanonCase kCanonCases[] = {
     {"http://[1:0:0:2:0:0:0:3]/", "http://[1:0:0:2::3]/"},
     {"http://[::ffff:1.2.3.4]/", "http://[::ffff:102:304]/"},
     // Domains through IDNA; ASCII ones only lower-cased.
-    {"http://B\xC3\xBC" "cher.de/", "http://xn--bcher-kva.de/"},
+    {"http://B\xC3\xBC"
+     "cher.de/",
+     "http://xn--bcher-kva.de/"},
     {"http://\xE2\x98\x83.net/", "http://xn--n3h.net/"},
     {"http://EXAMPLE.%43om/", "http://example.com/"},
     {"https://xn--/", "https://xn--/"},
@@ -81,7 +84,9 @@ constexpr CanonCase kCanonCases[] = {
     {"http://256.0.0.1/", ""},
     {"http://a%25b/", ""},
     {"http://\xEF\xBF\xBD/", ""},
-    {"http://ab\xE2\x80\x8D" "c/", ""},
+    {"http://ab\xE2\x80\x8D"
+     "c/",
+     ""},
     {"foo://a b/", ""},
 };
 

@@ -62,8 +62,8 @@ class JsonParser {
 
   bool ParseNumber(JsonValue& out) {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && std::string_view("+-0123456789.eE").find(text_[pos_]) !=
-                                      std::string_view::npos) {
+    while (pos_ < text_.size() &&
+           std::string_view("+-0123456789.eE").find(text_[pos_]) != std::string_view::npos) {
       ++pos_;
     }
     if (pos_ == start) return false;
@@ -93,7 +93,7 @@ class JsonParser {
   }
 
   bool ParseString(std::u16string& out) {
-    ++pos_;  // the opening quote
+    ++pos_;           // the opening quote
     std::string raw;  // UTF-8 runs between escapes
     auto flush = [&] {
       out += url::utf::Utf8ToUtf16(raw);
@@ -113,14 +113,30 @@ class JsonParser {
       const char e = text_[pos_++];
       char16_t unit = 0;
       switch (e) {
-        case '"': unit = u'"'; break;
-        case '\\': unit = u'\\'; break;
-        case '/': unit = u'/'; break;
-        case 'b': unit = u'\b'; break;
-        case 'f': unit = u'\f'; break;
-        case 'n': unit = u'\n'; break;
-        case 'r': unit = u'\r'; break;
-        case 't': unit = u'\t'; break;
+        case '"':
+          unit = u'"';
+          break;
+        case '\\':
+          unit = u'\\';
+          break;
+        case '/':
+          unit = u'/';
+          break;
+        case 'b':
+          unit = u'\b';
+          break;
+        case 'f':
+          unit = u'\f';
+          break;
+        case 'n':
+          unit = u'\n';
+          break;
+        case 'r':
+          unit = u'\r';
+          break;
+        case 't':
+          unit = u'\t';
+          break;
         case 'u':
           if (!ParseHex4(unit)) return false;
           break;

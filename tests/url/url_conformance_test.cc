@@ -56,7 +56,8 @@ std::string SearchParamsOf(std::string_view query) {
     for (std::size_t i = 0; i < s.size(); ++i) {
       if (s[i] == '+') {
         out.push_back(' ');
-      } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+      } else if (s[i] == '%' && i + 2 < s.size() &&
+                 std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
                  std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
         out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
         i += 2;
@@ -243,9 +244,9 @@ void RunVectorFile(const char* name, CaseChecker check, bool skip_empty_input,
       continue;
     }
     const JsonValue* base = c.Find("base");
-    const std::string where = std::string(name) + ": input \"" + Utf8(input) + "\"" +
-                              (base && base->is_string() ? " base \"" + Utf8(base->string()) + "\""
-                                                         : std::string());
+    const std::string where =
+        std::string(name) + ": input \"" + Utf8(input) + "\"" +
+        (base && base->is_string() ? " base \"" + Utf8(base->string()) + "\"" : std::string());
     if (const char* reason = KnownFailureReason(c)) {
       std::printf("%s: known failure (%s): %s\n", where.c_str(), reason, diff.c_str());
     } else {
@@ -257,20 +258,14 @@ void RunVectorFile(const char* name, CaseChecker check, bool skip_empty_input,
               total > 0 ? 100.0 * passed / total : 0.0, skipped);
 }
 
-TEST(UrlConformanceTest, UrlTestData) {
-  RunVectorFile("urltestdata.json", CheckUrlCase, false);
-}
+TEST(UrlConformanceTest, UrlTestData) { RunVectorFile("urltestdata.json", CheckUrlCase, false); }
 
 TEST(UrlConformanceTest, UrlTestDataWithGurlSchemes) {
   RunVectorFile("urltestdata.json", CheckUrlCase, false, url::SchemeSet::kGurl);
 }
 
-TEST(UrlConformanceTest, ToAscii) {
-  RunVectorFile("toascii.json", CheckHostCase, false);
-}
+TEST(UrlConformanceTest, ToAscii) { RunVectorFile("toascii.json", CheckHostCase, false); }
 
-TEST(UrlConformanceTest, IdnaTestV2) {
-  RunVectorFile("IdnaTestV2.json", CheckHostCase, true);
-}
+TEST(UrlConformanceTest, IdnaTestV2) { RunVectorFile("IdnaTestV2.json", CheckHostCase, true); }
 
 }  // namespace

@@ -78,7 +78,8 @@ const Corpus& GetCorpus() {
 void SetCounters(benchmark::State& state, std::size_t urls, std::size_t allocations,
                  std::size_t bytes) {
   const auto per_run = static_cast<double>(urls);
-  state.counters["URLs/s"] = benchmark::Counter(per_run, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["URLs/s"] =
+      benchmark::Counter(per_run, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["ns/URL"] = benchmark::Counter(
       per_run, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   const double parses = per_run * static_cast<double>(state.iterations());
@@ -96,9 +97,9 @@ void BM_ParseCorpus(benchmark::State& state) {
     const std::size_t allocations_before = g_allocations;
     const std::size_t bytes_before = g_allocated_bytes;
     for (const CorpusLine& line : corpus.lines) {
-      const GURL url = line.base < 0 ? GURL(line.input)
-                                     : corpus.bases[static_cast<std::size_t>(line.base)].Resolve(
-                                           line.input);
+      const GURL url = line.base < 0
+                           ? GURL(line.input)
+                           : corpus.bases[static_cast<std::size_t>(line.base)].Resolve(line.input);
       total += url.spec().size();
     }
     allocations += g_allocations - allocations_before;
@@ -149,7 +150,8 @@ void ReportCanonicalAllocations() {
   std::printf("corpus: %zu lines (%zu with a base), %zu already canonical\n", corpus.lines.size(),
               corpus.with_base, corpus.canonical.size());
   std::printf("most allocations for one already-canonical URL: %zu%s%s\n", worst,
-              worst_input.empty() ? "" : " (", worst_input.empty() ? "" : (worst_input + ")").c_str());
+              worst_input.empty() ? "" : " (",
+              worst_input.empty() ? "" : (worst_input + ")").c_str());
 }
 
 }  // namespace

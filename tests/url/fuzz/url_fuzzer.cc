@@ -29,12 +29,14 @@ void CheckComponents(const GURL& url) {
     Check(static_cast<std::size_t>(c.begin) + static_cast<std::size_t>(c.len) <= spec.size());
     previous_end = c.begin + c.len;
   }
-  Check(p.scheme.begin == 0 && p.scheme.len > 0 && spec[static_cast<std::size_t>(p.scheme.len)] == ':');
+  Check(p.scheme.begin == 0 && p.scheme.len > 0 &&
+        spec[static_cast<std::size_t>(p.scheme.len)] == ':');
   Check(p.path.is_valid());
   if (p.query.is_valid()) Check(spec[static_cast<std::size_t>(p.query.begin) - 1] == '?');
   if (p.ref.is_valid()) Check(spec[static_cast<std::size_t>(p.ref.begin) - 1] == '#');
   if (p.port.is_valid()) Check(spec[static_cast<std::size_t>(p.port.begin) - 1] == ':');
-  for (const char c : spec) Check(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F);
+  for (const char c : spec)
+    Check(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F);
 }
 
 // A valid URL's spec parses back to itself with the same components.
