@@ -268,4 +268,34 @@ TEST(UrlConformanceTest, ToAscii) { RunVectorFile("toascii.json", CheckHostCase,
 
 TEST(UrlConformanceTest, IdnaTestV2) { RunVectorFile("IdnaTestV2.json", CheckHostCase, true); }
 
+// The shared corpus: its README counts 1,576 lines that are not valid URLs, on which three
+// implementations of the URL Standard agree. Every valid result must also parse back to itself.
+TEST(UrlConformanceTest, CorpusInvalidLinesAndIdempotence) {
+  std::ifstream file(std::string(TESSEL_TESTDATA_DIR) + "/url_corpus.txt", std::ios::binary);
+  ASSERT_TRUE(file.good());
+  std::string line;
+  int lines = 0;
+  int invalid = 0;
+  while (std::getline(file, line)) {
+    ++lines;
+    const std::size_t tab = line.find('\t');
+    GURL url;
+    if (tab == std::string::npos) {
+      url = GURL(line, url::SchemeSet::kUrlStandard);
+    } else {
+      url = GURL(std::string_view(line).substr(tab + 1), url::SchemeSet::kUrlStandard)
+                .Resolve(std::string_view(line).substr(0, tab));
+    }
+    if (!url.is_valid()) {
+      ++invalid;
+      continue;
+    }
+    const GURL again(url.spec(), url::SchemeSet::kUrlStandard);
+    EXPECT_EQ(again.spec(), url.spec()) << line;
+  }
+  EXPECT_EQ(lines, 66699);
+  EXPECT_EQ(invalid, 1576);
+  std::printf("url_corpus.txt: %d lines, %d invalid\n", lines, invalid);
+}
+
 }  // namespace
