@@ -645,8 +645,128 @@ void Parser::Finish() {
 
 }  // namespace
 
-bool ParseUrl(std::string_view input, const BaseUrl* base, SchemeSet schemes, std::string& out,
-              Parsed& parsed) {
+namespace detail {
+
+namespace {
+
+bool IsLowerAlnum(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The end of a path that needs neither encoding nor dot-segment removal, starting at a '/', or
+// npos when it would change. Ends at '?', '#' or the end.
+std::size_t MatchCanonicalPath(std::string_view in, std::size_t i) noexcept {
+  const char* data = in.data();
+  const std::size_t size = in.size();
+  while (i < size) {
+    i = SkipPathPlain(data, size, i);
+    if (i >= size) break;
+    const auto c = static_cast<unsigned char>(data[i]);
+    if ((kCharTable[c] & kPathStop) == 0) {
+      ++i;
+    } else if (c == '/') {
+      ++i;
+      std::size_t end = i;
+      while (end < size && end - i <= 6 && data[end] != '/' && data[end] != '?' &&
+             data[end] != '#' && data[end] != '\\') {
+        ++end;
+      }
+      const std::string_view segment = in.substr(i, end - i);
+      if (IsSingleDot(segment) || IsDoubleDot(segment)) return std::string_view::npos;
+    } else if (c == '?' || c == '#') {
+      return i;
+    } else {
+      return std::string_view::npos;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+// Most URLs on the wire are canonical already. This recognises the common shapes (a special
+// scheme, a plain lower-case domain or none for file, an explicit non-default port, a path,
+// query and fragment that need no change) without writing anything; whatever it is not sure
+// about goes to the full parser.
+bool MatchCanonical(std::string_view in, SchemeSet schemes, Parsed& p) noexcept {
+  const std::size_t n = in.size();
+  if (n == 0 || n > kMaxInputLength || in[0] < 'a' || in[0] > 'z') return false;
+  std::size_t i = 1;
+  while (i < n && (IsLowerAlnum(in[i]) || in[i] == '+' || in[i] == '-' || in[i] == '.')) ++i;
+  if (i + 2 >= n || in[i] != ':' || in[i + 1] != '/' || in[i + 2] != '/') return false;
+  const SchemeType type = ClassifyScheme(in.substr(0, i), schemes);
+  if (!IsSpecial(type)) return false;
+  p = Parsed{};
+  p.scheme_set = schemes;
+  p.scheme_type = type;
+  p.scheme = MakeRange(0, static_cast<int>(i));
+
+  // The host: lower-case letters, digits, '-' and '.'; not a number; none only for file.
+  const std::size_t host_begin = i + 3;
+  std::size_t j = host_begin;
+  std::size_t label = host_begin;
+  std::size_t previous_label = host_begin;
+  for (; j < n && (IsLowerAlnum(in[j]) || in[j] == '-' || in[j] == '.'); ++j) {
+    if (in[j] == '.') {
+      previous_label = label;
+      label = j + 1;
+    }
+  }
+  if (j < n && in[j] != ':' && in[j] != '/' && in[j] != '?' && in[j] != '#') return false;
+  if (type == SchemeType::kFile) {
+    if (j != host_begin) return false;  // "localhost", addresses: the full parser decides
+    p.host_type = HostType::kEmpty;
+  } else {
+    if (j == host_begin) return false;
+    const std::size_t last = in[j - 1] == '.' ? previous_label : label;
+    if (last < j && in[last] >= '0' && in[last] <= '9') return false;
+    p.host_type = HostType::kDomain;
+  }
+  p.host = MakeRange(static_cast<int>(host_begin), static_cast<int>(j));
+
+  // An explicit port: digits without a leading zero, at most 65535, not the default.
+  if (j < n && in[j] == ':') {
+    const std::size_t port_begin = ++j;
+    int value = 0;
+    for (; j < n && in[j] >= '0' && in[j] <= '9' && j - port_begin < 5; ++j) {
+      value = value * 10 + (in[j] - '0');
+    }
+    const std::size_t digits = j - port_begin;
+    if (digits == 0 || value > 65535 || (in[port_begin] == '0' && digits > 1) ||
+        value == DefaultPort(type)) {
+      return false;
+    }
+    p.port = MakeRange(static_cast<int>(port_begin), static_cast<int>(j));
+    p.port_number = value;
+  }
+
+  // The path starts with '/'; a file path must not start with a drive letter spelt "C|".
+  if (j >= n || in[j] != '/') return false;
+  if (type == SchemeType::kFile && j + 2 < n && in[j + 2] == '|') return false;
+  const std::size_t path_end = MatchCanonicalPath(in, j);
+  if (path_end == std::string_view::npos) return false;
+  p.path = MakeRange(static_cast<int>(j), static_cast<int>(path_end));
+  j = path_end;
+
+  if (j < n && in[j] == '?') {
+    const std::size_t query_begin = j + 1;
+    j = SkipPlain<0x21, '"', '#', '<', '>', '\''>(in.data(), n, query_begin);
+    while (j < n && !InEncodeSet(static_cast<unsigned char>(in[j]), EncodeSet::kSpecialQuery)) {
+      ++j;
+    }
+    if (j < n && in[j] != '#') return false;
+    p.query = MakeRange(static_cast<int>(query_begin), static_cast<int>(j));
+  }
+  if (j < n && in[j] == '#') {
+    const std::size_t ref_begin = j + 1;
+    j = SkipPlain<0x21, '"', '<', '>', '`'>(in.data(), n, ref_begin);
+    while (j < n && !InEncodeSet(static_cast<unsigned char>(in[j]), EncodeSet::kFragment)) ++j;
+    if (j < n) return false;
+    p.ref = MakeRange(static_cast<int>(ref_begin), static_cast<int>(j));
+  }
+  return j == n;
+}
+
+bool ParseUrlFully(std::string_view input, const BaseUrl* base, SchemeSet schemes, std::string& out,
+                   Parsed& parsed) {
   out.clear();
   if (input.size() > kMaxInputLength) return false;
   // Leading and trailing C0 controls and spaces go; so do tabs and newlines anywhere.
@@ -670,6 +790,17 @@ bool ParseUrl(std::string_view input, const BaseUrl* base, SchemeSet schemes, st
   if (expected > out.capacity()) out.reserve(expected + 16);
   Parser parser(input, base, schemes, out, parsed);
   return parser.Run();
+}
+
+}  // namespace detail
+
+bool ParseUrl(std::string_view input, const BaseUrl* base, SchemeSet schemes, std::string& out,
+              Parsed& parsed) {
+  if (!base && detail::MatchCanonical(input, schemes, parsed)) {
+    out.assign(input);
+    return true;
+  }
+  return detail::ParseUrlFully(input, base, schemes, out, parsed);
 }
 
 }  // namespace url

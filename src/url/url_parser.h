@@ -26,6 +26,18 @@ inline constexpr std::size_t kMaxInputLength = std::size_t{1} << 26;
 [[nodiscard]] bool ParseUrl(std::string_view input, const BaseUrl* base, SchemeSet schemes,
                             std::string& out, Parsed& parsed);
 
+namespace detail {
+
+// The two ways ParseUrl takes, for the fuzz target to hold against each other. MatchCanonical
+// recognises input that is already canonical (then the input is the spec) and fills parsed;
+// false means "not sure", not "invalid". ParseUrlFully is the full parser.
+[[nodiscard]] bool MatchCanonical(std::string_view input, SchemeSet schemes,
+                                  Parsed& parsed) noexcept;
+[[nodiscard]] bool ParseUrlFully(std::string_view input, const BaseUrl* base, SchemeSet schemes,
+                                 std::string& out, Parsed& parsed);
+
+}  // namespace detail
+
 }  // namespace url
 
 #endif  // TESSEL_URL_URL_PARSER_H_

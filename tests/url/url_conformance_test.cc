@@ -18,6 +18,7 @@
 #include "tests/url/json_value.h"
 #include "url/gurl.h"
 #include "url/url_fields.h"
+#include "url/url_parser.h"
 #include "url/utf.h"
 
 namespace {
@@ -269,19 +270,35 @@ TEST(UrlConformanceTest, ToAscii) { RunVectorFile("toascii.json", CheckHostCase,
 TEST(UrlConformanceTest, IdnaTestV2) { RunVectorFile("IdnaTestV2.json", CheckHostCase, true); }
 
 // The shared corpus: its README counts 1,576 lines that are not valid URLs, on which three
-// implementations of the URL Standard agree. Every valid result must also parse back to itself.
+// implementations of the URL Standard agree. Every valid result must also parse back to itself,
+// and the parser's shortcut for canonical input must agree with the full parser.
 TEST(UrlConformanceTest, CorpusInvalidLinesAndIdempotence) {
   std::ifstream file(std::string(TESSEL_TESTDATA_DIR) + "/url_corpus.txt", std::ios::binary);
   ASSERT_TRUE(file.good());
   std::string line;
   int lines = 0;
   int invalid = 0;
+  int shortcuts = 0;
   while (std::getline(file, line)) {
     ++lines;
     const std::size_t tab = line.find('\t');
     GURL url;
     if (tab == std::string::npos) {
       url = GURL(line, url::SchemeSet::kUrlStandard);
+      // The shortcut for canonical input agrees with the full parser.
+      url::Parsed shortcut;
+      if (url::detail::MatchCanonical(line, url::SchemeSet::kUrlStandard, shortcut)) {
+        ++shortcuts;
+        std::string spec;
+        url::Parsed full;
+        EXPECT_TRUE(
+            url::detail::ParseUrlFully(line, nullptr, url::SchemeSet::kUrlStandard, spec, full));
+        EXPECT_EQ(spec, line);
+        EXPECT_TRUE(shortcut.host == full.host && shortcut.port == full.port &&
+                    shortcut.path == full.path && shortcut.query == full.query &&
+                    shortcut.ref == full.ref && shortcut.host_type == full.host_type)
+            << line;
+      }
     } else {
       url = GURL(std::string_view(line).substr(tab + 1), url::SchemeSet::kUrlStandard)
                 .Resolve(std::string_view(line).substr(0, tab));
@@ -295,7 +312,8 @@ TEST(UrlConformanceTest, CorpusInvalidLinesAndIdempotence) {
   }
   EXPECT_EQ(lines, 66699);
   EXPECT_EQ(invalid, 1576);
-  std::printf("url_corpus.txt: %d lines, %d invalid\n", lines, invalid);
+  std::printf("url_corpus.txt: %d lines, %d invalid, %d taken by the canonical shortcut\n", lines,
+              invalid, shortcuts);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // scheme sets, alone and against bases), and checks that every valid result is ASCII, that its
 // component ranges lie inside the spec in order with their delimiters, and that parsing the spec
 // again gives the same URL (canonicalisation is idempotent). Resolution, replacements and origins
-// of the results must be idempotent too.
+// of the results must be idempotent too. The parser's shortcut for input that is already
+// canonical must agree with the full parser whenever it takes the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +11,30 @@
 #include <string_view>
 
 #include "url/gurl.h"
+#include "url/url_parser.h"
 
 namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
+}
+
+bool SameParsed(const url::Parsed& a, const url::Parsed& b) {
+  return a.scheme == b.scheme && a.username == b.username && a.password == b.password &&
+         a.host == b.host && a.port == b.port && a.path == b.path && a.query == b.query &&
+         a.ref == b.ref && a.port_number == b.port_number && a.host_type == b.host_type &&
+         a.has_opaque_path == b.has_opaque_path && a.scheme_type == b.scheme_type;
+}
+
+// When the shortcut takes an input, the full parser must give the input itself as the spec.
+void CheckShortcut(std::string_view input, url::SchemeSet schemes) {
+  url::Parsed shortcut;
+  if (!url::detail::MatchCanonical(input, schemes, shortcut)) return;
+  std::string spec;
+  url::Parsed full;
+  Check(url::detail::ParseUrlFully(input, nullptr, schemes, spec, full));
+  Check(spec == input);
+  Check(SameParsed(shortcut, full));
 }
 
 void CheckComponents(const GURL& url) {
@@ -46,12 +66,9 @@ void CheckIdempotent(const GURL& url, url::SchemeSet schemes) {
   const GURL again(url.spec(), schemes);
   Check(again.is_valid());
   Check(again.spec() == url.spec());
-  const url::Parsed& a = url.parsed_for_possibly_invalid_spec();
-  const url::Parsed& b = again.parsed_for_possibly_invalid_spec();
-  Check(a.scheme == b.scheme && a.username == b.username && a.password == b.password &&
-        a.host == b.host && a.port == b.port && a.path == b.path && a.query == b.query &&
-        a.ref == b.ref && a.port_number == b.port_number && a.host_type == b.host_type &&
-        a.has_opaque_path == b.has_opaque_path);
+  Check(
+      SameParsed(url.parsed_for_possibly_invalid_spec(), again.parsed_for_possibly_invalid_spec()));
+  CheckShortcut(url.spec(), schemes);
 }
 
 void CheckDerived(const GURL& url, url::SchemeSet schemes) {
@@ -79,6 +96,7 @@ constexpr const char* kBases[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   for (const url::SchemeSet schemes : {url::SchemeSet::kGurl, url::SchemeSet::kUrlStandard}) {
+    CheckShortcut(input, schemes);
     const GURL url(input, schemes);
     if (!url.is_valid()) Check(url.spec() == input);
     CheckIdempotent(url, schemes);
