@@ -18,7 +18,8 @@
 
 namespace {
 
-// The crash lock: held by the first crashing thread from start to end.
+// The crash lock: held by the first crashing thread from start to end. Initialised at
+// installation and never deleted, so that a crash during static destruction still finds it.
 class CrashLock {
  public:
   void Initialize() noexcept { ::InitializeCriticalSectionAndSpinCount(&section_, 2000); }
