@@ -1,6 +1,7 @@
 #include "crash/crash_settings.h"
 
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 
 #include "crash/crash_handler.h"
 #include "tests/crash/win_test_support.h"
@@ -12,7 +13,13 @@ using crash_test::ScopedRegistryValue;
 
 constexpr wchar_t kTestKey[] = L"Software\\Varlowen Tessel\\TesselCrashSettingsTest";
 
-TEST(CrashSettingsTest, OnlyADwordOfOneSwitchesReportsOff) {
+// Removes the scratch key once the values in it have been put back.
+class CrashSettingsTest : public testing::Test {
+ protected:
+  void TearDown() override { ::SHDeleteKeyW(HKEY_CURRENT_USER, kTestKey); }
+};
+
+TEST_F(CrashSettingsTest, OnlyADwordOfOneSwitchesReportsOff) {
   struct Case {
     const char* name;
     DWORD type;  // REG_NONE: no value
@@ -41,7 +48,7 @@ TEST(CrashSettingsTest, OnlyADwordOfOneSwitchesReportsOff) {
   }
 }
 
-TEST(CrashSettingsTest, CrashServerFallsBackToTheDefault) {
+TEST_F(CrashSettingsTest, CrashServerFallsBackToTheDefault) {
   struct Case {
     const char* name;
     std::optional<std::wstring> text;  // nullopt: no value
@@ -76,7 +83,7 @@ bool FilterIsInstalledBy(bool (*install)()) {
   return after == OnUnhandledException;
 }
 
-TEST(CrashSettingsTest, InstallHonoursTheOptOut) {
+TEST_F(CrashSettingsTest, InstallHonoursTheOptOut) {
   struct Case {
     const char* name;
     std::optional<DWORD> noexperience;
