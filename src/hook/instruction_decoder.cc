@@ -96,7 +96,8 @@ struct Prefixes {
 }
 
 [[nodiscard]] std::size_t ImmediateSize(Imm imm, CpuMode mode, const Prefixes& prefixes) noexcept {
-  const std::size_t z = prefixes.operand_size ? 2 : 4;
+  // In 64-bit mode REX.W wins over the operand-size prefix.
+  const std::size_t z = prefixes.operand_size && !prefixes.RexW() ? 2 : 4;
   switch (imm) {
     case Imm::kNone:
       return 0;

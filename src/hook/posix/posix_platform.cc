@@ -5,7 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 
 #include "hook/system_interceptor.h"
 
@@ -20,6 +21,27 @@ constexpr int kCodeProtection = PROT_READ | PROT_EXEC;
   const std::uintptr_t first = address & ~(kPage - 1);
   const std::uintptr_t end = (address + size + kPage - 1) & ~(kPage - 1);
   return ::mprotect(reinterpret_cast<void*>(first), end - first, protection) == 0;
+}
+
+// The protection of the mapping that holds `address`, from /proc/self/maps (qemu answers for
+// the emulated process there too).
+[[nodiscard]] bool QueryProtection(std::uintptr_t address, int& protection) noexcept {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return false;
+  bool found = false;
+  char line[512];
+  while (!found && std::fgets(line, sizeof(line), maps) != nullptr) {
+    std::uintmax_t begin = 0;
+    std::uintmax_t end = 0;
+    char perms[5] = {};
+    if (std::sscanf(line, "%" SCNxMAX "-%" SCNxMAX " %4s", &begin, &end, perms) != 3) continue;
+    if (address < begin || address >= end) continue;
+    protection = (perms[0] == 'r' ? PROT_READ : 0) | (perms[1] == 'w' ? PROT_WRITE : 0) |
+                 (perms[2] == 'x' ? PROT_EXEC : 0);
+    found = true;
+  }
+  std::fclose(maps);
+  return found;
 }
 
 [[nodiscard]] std::uintptr_t MapAt(std::uintptr_t hint, std::size_t size) noexcept {
@@ -62,8 +84,9 @@ void PosixPlatform::FreeCode(std::uintptr_t address, std::size_t size) noexcept 
 
 bool PosixPlatform::MakeWritable(std::uintptr_t address, std::size_t size,
                                  std::uint32_t& previous) noexcept {
-  // Linux cannot tell a page's protection without parsing /proc; what is patched here is code.
-  previous = kCodeProtection;
+  int protection = 0;
+  if (!QueryProtection(address, protection)) return false;
+  previous = static_cast<std::uint32_t>(protection);
   return Protect(address, size, PROT_READ | PROT_WRITE | PROT_EXEC);
 }
 
