@@ -21,9 +21,9 @@ class Platform {
   // Whether [address, address + size) is committed, readable memory.
   [[nodiscard]] virtual bool IsReadable(std::uintptr_t address, std::size_t size) noexcept = 0;
 
-  // Commits `size` bytes, readable, writable and executable. With `near` set (x86-64), the whole
+  // Commits `size` bytes, readable, writable and executable. With `hint` set (x86-64), the whole
   // block lies within kNearRange of it. Returns 0 when there is no such memory.
-  [[nodiscard]] virtual std::uintptr_t AllocateCode(std::uintptr_t near,
+  [[nodiscard]] virtual std::uintptr_t AllocateCode(std::uintptr_t hint,
                                                     std::size_t size) noexcept = 0;
   virtual void FreeCode(std::uintptr_t address, std::size_t size) noexcept = 0;
 

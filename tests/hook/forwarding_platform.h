@@ -14,8 +14,8 @@ class ForwardingPlatform : public Platform {
   bool IsReadable(std::uintptr_t address, std::size_t size) noexcept override {
     return inner_.IsReadable(address, size);
   }
-  std::uintptr_t AllocateCode(std::uintptr_t near, std::size_t size) noexcept override {
-    return inner_.AllocateCode(near, size);
+  std::uintptr_t AllocateCode(std::uintptr_t hint, std::size_t size) noexcept override {
+    return inner_.AllocateCode(hint, size);
   }
   void FreeCode(std::uintptr_t address, std::size_t size) noexcept override {
     inner_.FreeCode(address, size);

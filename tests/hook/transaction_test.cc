@@ -298,14 +298,14 @@ class FailingPlatform : public ForwardingPlatform {
   enum class Fail { kAllocate, kWritable, kWritableAtCommit, kSuspend, kFarMemory };
   explicit FailingPlatform(Fail fail) : ForwardingPlatform(SystemPlatform()), fail_(fail) {}
 
-  std::uintptr_t AllocateCode(std::uintptr_t near, std::size_t size) noexcept override {
-    if (fail_ == Fail::kAllocate && near != 0) return 0;
-    if (fail_ == Fail::kFarMemory && near != 0) {
+  std::uintptr_t AllocateCode(std::uintptr_t hint, std::size_t size) noexcept override {
+    if (fail_ == Fail::kAllocate && hint != 0) return 0;
+    if (fail_ == Fail::kFarMemory && hint != 0) {
       // 1.5 GB away: in reach of the function, out of reach of what it addresses on the other
       // side (see the function placed by the test).
-      return ForwardingPlatform::AllocateCode(FarSide(near), size);
+      return ForwardingPlatform::AllocateCode(FarSide(hint), size);
     }
-    return ForwardingPlatform::AllocateCode(near, size);
+    return ForwardingPlatform::AllocateCode(hint, size);
   }
   bool MakeWritable(std::uintptr_t address, std::size_t size,
                     std::uint32_t& previous) noexcept override {
@@ -325,9 +325,9 @@ class FailingPlatform : public ForwardingPlatform {
     return ForwardingPlatform::SuspendThread(thread);
   }
 
-  static std::uintptr_t FarSide(std::uintptr_t near) {
+  static std::uintptr_t FarSide(std::uintptr_t hint) {
     constexpr std::uintptr_t kDistance = 0x60000000;
-    return near > kDistance + 0x10000000 ? near - kDistance : near + kDistance;
+    return hint > kDistance + 0x10000000 ? hint - kDistance : hint + kDistance;
   }
 
   void Watch(std::uintptr_t address) { watched_ = address; }

@@ -63,14 +63,14 @@ bool PosixPlatform::IsReadable(std::uintptr_t address, std::size_t size) noexcep
   return written == static_cast<ssize_t>(size);
 }
 
-std::uintptr_t PosixPlatform::AllocateCode(std::uintptr_t near, std::size_t size) noexcept {
-  if (near == 0 || sizeof(void*) == 4) return MapAt(0, size);
-  const std::uintptr_t base = near & ~(kStep - 1);
+std::uintptr_t PosixPlatform::AllocateCode(std::uintptr_t hint, std::size_t size) noexcept {
+  if (hint == 0 || sizeof(void*) == 4) return MapAt(0, size);
+  const std::uintptr_t base = hint & ~(kStep - 1);
   for (std::uintptr_t distance = kStep; distance + size < kNearRange; distance += kStep) {
     for (const std::uintptr_t hint : {base - distance, base + distance}) {
       const std::uintptr_t block = MapAt(hint, size);
       if (block == 0) continue;
-      const std::uintptr_t gap = block > near ? block - near : near - block;
+      const std::uintptr_t gap = block > hint ? block - hint : hint - block;
       if (gap + size < kNearRange) return block;
       ::munmap(reinterpret_cast<void*>(block), size);
     }

@@ -11,7 +11,7 @@ namespace hook {
 class PosixPlatform final : public Platform {
  public:
   [[nodiscard]] bool IsReadable(std::uintptr_t address, std::size_t size) noexcept override;
-  [[nodiscard]] std::uintptr_t AllocateCode(std::uintptr_t near,
+  [[nodiscard]] std::uintptr_t AllocateCode(std::uintptr_t hint,
                                             std::size_t size) noexcept override;
   void FreeCode(std::uintptr_t address, std::size_t size) noexcept override;
   [[nodiscard]] bool MakeWritable(std::uintptr_t address, std::size_t size,

@@ -22,14 +22,14 @@ struct AddressWindow {
   std::uintptr_t granularity;
 };
 
-[[nodiscard]] AddressWindow WindowAround(std::uintptr_t near, std::size_t size) noexcept {
+[[nodiscard]] AddressWindow WindowAround(std::uintptr_t hint, std::size_t size) noexcept {
   SYSTEM_INFO info{};
   ::GetSystemInfo(&info);
   const auto min_address = reinterpret_cast<std::uintptr_t>(info.lpMinimumApplicationAddress);
   const auto max_address = reinterpret_cast<std::uintptr_t>(info.lpMaximumApplicationAddress);
   const std::uintptr_t reach = kNearRange - size;
-  return {near > min_address + reach ? near - reach : min_address,
-          max_address - near > reach ? near + reach : max_address, info.dwAllocationGranularity};
+  return {hint > min_address + reach ? hint - reach : min_address,
+          max_address - hint > reach ? hint + reach : max_address, info.dwAllocationGranularity};
 }
 
 [[nodiscard]] std::uintptr_t CommitBlock(std::uintptr_t address, std::size_t size) noexcept {
@@ -59,12 +59,12 @@ bool WinPlatform::IsReadable(std::uintptr_t address, std::size_t size) noexcept 
   return true;
 }
 
-std::uintptr_t WinPlatform::AllocateCode(std::uintptr_t near, std::size_t size) noexcept {
-  if (near == 0 || sizeof(void*) == 4) {
+std::uintptr_t WinPlatform::AllocateCode(std::uintptr_t hint, std::size_t size) noexcept {
+  if (hint == 0 || sizeof(void*) == 4) {
     return reinterpret_cast<std::uintptr_t>(
         ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
   }
-  const AddressWindow window = WindowAround(near, size);
+  const AddressWindow window = WindowAround(hint, size);
   const std::uintptr_t granularity = window.granularity;
   const auto align_down = [&](std::uintptr_t a) { return a & ~(granularity - 1); };
   MEMORY_BASIC_INFORMATION region{};
@@ -73,7 +73,7 @@ std::uintptr_t WinPlatform::AllocateCode(std::uintptr_t near, std::size_t size) 
   };
   // Below the function first (images tend to be followed by other images, heaps grow upwards):
   // the highest aligned block of each free range.
-  for (std::uintptr_t at = align_down(near); at >= window.low && query(at);) {
+  for (std::uintptr_t at = align_down(hint); at >= window.low && query(at);) {
     const auto base = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
     const std::uintptr_t end = base + region.RegionSize;
     if (region.State == MEM_FREE && end - base >= size) {
@@ -90,7 +90,7 @@ std::uintptr_t WinPlatform::AllocateCode(std::uintptr_t near, std::size_t size) 
     at = next;
   }
   // Then above it: the lowest aligned block of each free range.
-  for (std::uintptr_t at = align_down(near) + granularity; at + size <= window.high && query(at);) {
+  for (std::uintptr_t at = align_down(hint) + granularity; at + size <= window.high && query(at);) {
     const std::uintptr_t end =
         reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
     if (region.State == MEM_FREE && end - at >= size) {
