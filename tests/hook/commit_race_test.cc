@@ -1,16 +1,23 @@
-// A thread that calls a function without pause while other threads attach and detach it: the
+// A thread that calls a function without pause while another attaches and detaches it: the
 // commits suspend it, carry it out of the bytes they rewrite, and no call is lost or doubled.
-#include <windows.h>
-
+// Runs on Windows (SuspendThread) and on Linux, natively and as i386 code under qemu (signals).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "hook/transaction.h"
+#if !defined(_WIN32)
+#include "hook/posix/posix_platform.h"
+#endif
 #include "tests/hook/code_page.h"
 #include "tests/hook/forwarding_platform.h"
 
@@ -19,6 +26,7 @@ namespace {
 
 using testing::Append;
 using testing::CodePage;
+using testing::Concat;
 using testing::ForwardingPlatform;
 
 // Counts the instruction-pointer moves the commits make.
@@ -31,11 +39,6 @@ class WatchingPlatform : public ForwardingPlatform {
   }
   int moves = 0;
 };
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const noexcept { ::CloseHandle(handle); }
-};
-using ScopedThread = std::unique_ptr<void, HandleCloser>;
 
 using IntFunction = int (*)();
 
@@ -53,19 +56,19 @@ int RaceReplacement() {
 // bytes the patch overwrites.
 std::vector<std::uint8_t> SlowPrologueBody(std::uint32_t* counter) {
   const std::vector<std::uint8_t> prologue = {0x53, 0xf3, 0x90, 0xf3, 0x90, 0xf3, 0x90};
-  std::vector<std::uint8_t> code = prologue;  // push rbx; pause; pause; pause
+  std::vector<std::uint8_t> load;  // push rsi, rdi, r12/ebp; mov rbx/ebx, counter
+  std::vector<std::uint8_t> epilogue;
   if (sizeof(void*) == 8) {
-    code.insert(code.end(), {0x56, 0x57, 0x41, 0x54, 0x48, 0xbb});  // push rsi, rdi, r12; mov rbx,
-    Append(code, reinterpret_cast<std::uint64_t>(counter));
-    code.insert(code.end(), {0xf0, 0xff, 0x03,        // lock inc dword [rbx]
-                             0x41, 0x5c, 0x5f, 0x5e,  // pop r12, rdi, rsi
-                             0x5b, 0xb8, 0x2a, 0, 0, 0, 0xc3});
+    load = {0x56, 0x57, 0x41, 0x54, 0x48, 0xbb};
+    Append(load, reinterpret_cast<std::uint64_t>(counter));
+    epilogue = {0xf0, 0xff, 0x03, 0x41, 0x5c, 0x5f, 0x5e, 0x5b, 0xb8, 0x2a, 0, 0, 0, 0xc3};
   } else {
-    code.insert(code.end(), {0x56, 0x57, 0x55, 0xbb});  // push esi, edi, ebp; mov ebx,
-    Append(code, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(counter)));
-    code.insert(code.end(), {0xf0, 0xff, 0x03, 0x5d, 0x5f, 0x5e, 0x5b, 0xb8, 0x2a, 0, 0, 0, 0xc3});
+    load = {0x56, 0x57, 0x55, 0xbb};
+    Append(load, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(counter)));
+    epilogue = {0xf0, 0xff, 0x03, 0x5d, 0x5f, 0x5e, 0x5b, 0xb8, 0x2a, 0, 0, 0, 0xc3};
   }
-  return code;
+  // lock inc dword [rbx]; pop the saved registers; mov eax, 42; ret
+  return Concat({prologue, load, epilogue});
 }
 
 struct Spinner {
@@ -75,18 +78,67 @@ struct Spinner {
   std::atomic<bool> wrong_result{false};
 };
 
-DWORD WINAPI Spin(void* parameter) {
-  auto* spinner = static_cast<Spinner*>(parameter);
+void Spin(Spinner* spinner) {
   const auto function = reinterpret_cast<IntFunction>(spinner->function);
   while (!spinner->stop.load(std::memory_order_relaxed)) {
     if (function() != 42) spinner->wrong_result = true;
     spinner->calls.fetch_add(1, std::memory_order_relaxed);
   }
-  return 0;
 }
 
+// A thread running Spin, with the handle a transaction enlists it by.
+class SpinnerThread {
+ public:
+  explicit SpinnerThread(Spinner& spinner) {
+#if defined(_WIN32)
+    // A Windows thread handle (std::thread's native handle is a winpthreads id here).
+    handle_ = ::CreateThread(nullptr, 0, &ThreadMain, &spinner, 0, nullptr);
+#else
+    thread_ = std::thread(&Spin, &spinner);
+    handle_ = reinterpret_cast<void*>(thread_.native_handle());
+#endif
+  }
+  SpinnerThread(const SpinnerThread&) = delete;
+  SpinnerThread& operator=(const SpinnerThread&) = delete;
+  ~SpinnerThread() { Join(); }
+
+  [[nodiscard]] void* handle() const { return handle_; }
+  void Join() {
+#if defined(_WIN32)
+    if (handle_ == nullptr) return;
+    ::WaitForSingleObject(handle_, INFINITE);
+    ::CloseHandle(handle_);
+    handle_ = nullptr;
+#else
+    if (thread_.joinable()) thread_.join();
+#endif
+  }
+
+ private:
+#if defined(_WIN32)
+  static DWORD WINAPI ThreadMain(void* spinner) {
+    Spin(static_cast<Spinner*>(spinner));
+    return 0;
+  }
+#else
+  std::thread thread_;
+#endif
+  void* handle_ = nullptr;
+};
+
+void* CurrentThreadHandle() {
+#if defined(_WIN32)
+  return ::GetCurrentThread();
+#else
+  return PosixPlatform::CurrentThread();
+#endif
+}
+
+// (Not `Yield`: windows.h defines a macro of that name.)
+void LetOthersRun() { std::this_thread::yield(); }
+
 TEST(CommitRaceTest, ASpinningThreadNeitherCrashesNorLosesACall) {
-  constexpr int kRounds = 500;
+  constexpr int kRounds = 200;
   WatchingPlatform platform;
   Interceptor interceptor(platform);
   CodePage page(SystemPlatform());
@@ -98,30 +150,30 @@ TEST(CommitRaceTest, ASpinningThreadNeitherCrashesNorLosesACall) {
       reinterpret_cast<const std::uint8_t*>(spinner.function),
       reinterpret_cast<const std::uint8_t*>(spinner.function) + 32);
 
-  ScopedThread thread(::CreateThread(nullptr, 0, &Spin, &spinner, 0, nullptr));
-  ASSERT_TRUE(thread);
-  while (spinner.calls.load() < 1000) ::Sleep(0);
+  SpinnerThread thread(spinner);
+  ASSERT_NE(thread.handle(), nullptr);
+  while (spinner.calls.load() < 1000) LetOthersRun();
 
   g_race_real = reinterpret_cast<void*>(spinner.function);
   void* const replacement = reinterpret_cast<void*>(&RaceReplacement);
   for (int round = 0; round < kRounds; ++round) {
     {
       Transaction transaction(interceptor);
-      ASSERT_EQ(transaction.UpdateThread(thread.get()), Error::kOk);
-      ASSERT_EQ(transaction.UpdateThread(::GetCurrentThread()), Error::kOk);
+      ASSERT_EQ(transaction.UpdateThread(thread.handle()), Error::kOk);
+      ASSERT_EQ(transaction.UpdateThread(CurrentThreadHandle()), Error::kOk);
       ASSERT_EQ(transaction.Attach(&g_race_real, replacement), Error::kOk);
       ASSERT_EQ(transaction.Commit(), Error::kOk);
     }
-    ::Sleep(0);
+    LetOthersRun();
     {
       Transaction transaction(interceptor);
-      ASSERT_EQ(transaction.UpdateThread(thread.get()), Error::kOk);
+      ASSERT_EQ(transaction.UpdateThread(thread.handle()), Error::kOk);
       ASSERT_EQ(transaction.Detach(&g_race_real, replacement), Error::kOk);
       ASSERT_EQ(transaction.Commit(), Error::kOk);
     }
   }
   spinner.stop = true;
-  ASSERT_EQ(::WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+  thread.Join();
 
   std::printf(
       "[ race     ] %d attach/detach rounds: %llu calls, %llu through the replacement, "

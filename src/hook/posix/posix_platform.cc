@@ -2,11 +2,18 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <mutex>
 
 #include "hook/system_interceptor.h"
 
@@ -50,6 +57,64 @@ constexpr int kCodeProtection = PROT_READ | PROT_EXEC;
   return block == MAP_FAILED ? 0 : reinterpret_cast<std::uintptr_t>(block);
 }
 
+// Linux has no call that suspends another thread; a signal does it. The thread's handler
+// publishes the context the kernel (or qemu) saved for it and waits until it is resumed; a changed
+// instruction pointer in that context takes effect when the handler returns.
+constexpr int kSuspendSignal = SIGUSR2;
+constexpr auto kSuspendTimeout = std::chrono::seconds(5);
+
+struct SuspendSlot {
+  std::atomic<std::uintptr_t> owner{0};  // the suspended thread, 0 while free
+  std::atomic<ucontext_t*> context{nullptr};
+  std::atomic<bool> resume{false};
+};
+SuspendSlot g_suspend_slots[16];
+
+void OnSuspendSignal(int, siginfo_t*, void* context) {
+  const int saved_errno = errno;
+  const auto self = static_cast<std::uintptr_t>(::pthread_self());
+  for (SuspendSlot& slot : g_suspend_slots) {
+    if (slot.owner.load(std::memory_order_acquire) != self) continue;
+    slot.context.store(static_cast<ucontext_t*>(context), std::memory_order_release);
+    while (!slot.resume.load(std::memory_order_acquire)) ::sched_yield();
+    slot.context.store(nullptr, std::memory_order_release);
+    break;
+  }
+  errno = saved_errno;
+}
+
+[[nodiscard]] bool InstallSuspendHandler() noexcept {
+  static std::once_flag once;
+  static bool installed = false;
+  std::call_once(once, [] {
+    struct sigaction action = {};
+    action.sa_sigaction = &OnSuspendSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    installed = ::sigaction(kSuspendSignal, &action, nullptr) == 0;
+  });
+  return installed;
+}
+
+[[nodiscard]] std::uintptr_t ThreadId(void* thread) noexcept {
+  return reinterpret_cast<std::uintptr_t>(thread);
+}
+
+[[nodiscard]] SuspendSlot* FindSlot(void* thread) noexcept {
+  for (SuspendSlot& slot : g_suspend_slots) {
+    if (slot.owner.load(std::memory_order_acquire) == ThreadId(thread)) return &slot;
+  }
+  return nullptr;
+}
+
+[[nodiscard]] greg_t& InstructionPointerOf(ucontext_t& context) noexcept {
+#if defined(__x86_64__)
+  return context.uc_mcontext.gregs[REG_RIP];
+#else
+  return context.uc_mcontext.gregs[REG_EIP];
+#endif
+}
+
 }  // namespace
 
 bool PosixPlatform::IsReadable(std::uintptr_t address, std::size_t size) noexcept {
@@ -86,7 +151,9 @@ bool PosixPlatform::MakeWritable(std::uintptr_t address, std::size_t size,
                                  std::uint32_t& previous) noexcept {
   int protection = 0;
   if (!QueryProtection(address, protection)) return false;
-  previous = static_cast<std::uint32_t>(protection);
+  // What is patched is code, so executable. qemu-user can list a page whose code it has
+  // translated without its x flag; restoring that would leave the code unable to run.
+  previous = static_cast<std::uint32_t>(protection | kCodeProtection);
   return Protect(address, size, PROT_READ | PROT_WRITE | PROT_EXEC);
 }
 
@@ -108,13 +175,58 @@ void* PosixPlatform::CurrentThread() noexcept { return reinterpret_cast<void*>(:
 
 bool PosixPlatform::IsCurrentThread(void* thread) noexcept { return thread == CurrentThread(); }
 
-bool PosixPlatform::SuspendThread(void*) noexcept { return false; }
+bool PosixPlatform::SuspendThread(void* thread) noexcept {
+  if (!InstallSuspendHandler() || thread == nullptr || FindSlot(thread) != nullptr) return false;
+  SuspendSlot* slot = nullptr;
+  for (SuspendSlot& candidate : g_suspend_slots) {
+    std::uintptr_t free = 0;
+    if (candidate.owner.compare_exchange_strong(free, ThreadId(thread))) {
+      slot = &candidate;
+      break;
+    }
+  }
+  if (slot == nullptr) return false;
+  slot->resume.store(false);
+  if (::pthread_kill(reinterpret_cast<pthread_t>(thread), kSuspendSignal) != 0) {
+    slot->owner.store(0);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kSuspendTimeout;
+  while (slot->context.load(std::memory_order_acquire) == nullptr) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      // The signal is blocked there; when it arrives, the handler finds no slot and returns.
+      slot->resume.store(true);
+      slot->owner.store(0);
+      return false;
+    }
+    ::sched_yield();
+  }
+  return true;
+}
 
-void PosixPlatform::ResumeThread(void*) noexcept {}
+void PosixPlatform::ResumeThread(void* thread) noexcept {
+  SuspendSlot* slot = FindSlot(thread);
+  if (slot == nullptr) return;
+  slot->resume.store(true, std::memory_order_release);
+  while (slot->context.load(std::memory_order_acquire) != nullptr) ::sched_yield();
+  slot->owner.store(0, std::memory_order_release);
+}
 
-bool PosixPlatform::GetInstructionPointer(void*, std::uintptr_t&) noexcept { return false; }
+bool PosixPlatform::GetInstructionPointer(void* thread, std::uintptr_t& ip) noexcept {
+  SuspendSlot* slot = FindSlot(thread);
+  ucontext_t* context = slot != nullptr ? slot->context.load() : nullptr;
+  if (context == nullptr) return false;
+  ip = static_cast<std::uintptr_t>(InstructionPointerOf(*context));
+  return true;
+}
 
-bool PosixPlatform::SetInstructionPointer(void*, std::uintptr_t) noexcept { return false; }
+bool PosixPlatform::SetInstructionPointer(void* thread, std::uintptr_t ip) noexcept {
+  SuspendSlot* slot = FindSlot(thread);
+  ucontext_t* context = slot != nullptr ? slot->context.load() : nullptr;
+  if (context == nullptr) return false;
+  InstructionPointerOf(*context) = static_cast<greg_t>(ip);
+  return true;
+}
 
 Platform& SystemPlatform() noexcept {
   static PosixPlatform platform;

@@ -1,6 +1,6 @@
 // The interception engine's platform on Linux, for the native builds: the engine's tests run
-// there natively and, compiled for i386, under qemu. Threads other than the calling one cannot be
-// enlisted: Linux has no suspend call, and the tests of thread handling run on Windows.
+// there natively and, compiled for i386, under qemu. Enlisted threads are suspended by a signal
+// (SIGUSR2) whose handler waits until they are resumed.
 #ifndef TESSEL_HOOK_POSIX_POSIX_PLATFORM_H_
 #define TESSEL_HOOK_POSIX_POSIX_PLATFORM_H_
 
@@ -26,7 +26,7 @@ class PosixPlatform final : public Platform {
   [[nodiscard]] bool GetInstructionPointer(void* thread, std::uintptr_t& ip) noexcept override;
   [[nodiscard]] bool SetInstructionPointer(void* thread, std::uintptr_t ip) noexcept override;
 
-  // The handle that names the calling thread in UpdateThread.
+  // The handle that names the calling thread in UpdateThread; another thread's is its pthread_t.
   [[nodiscard]] static void* CurrentThread() noexcept;
 };
 
