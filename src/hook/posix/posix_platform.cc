@@ -61,7 +61,7 @@ constexpr int kCodeProtection = PROT_READ | PROT_EXEC;
 // publishes the context the kernel (or qemu) saved for it and waits until it is resumed; a changed
 // instruction pointer in that context takes effect when the handler returns.
 constexpr int kSuspendSignal = SIGUSR2;
-constexpr auto kSuspendTimeout = std::chrono::seconds(5);
+constexpr auto kSuspendTimeout = std::chrono::seconds(30);
 
 struct SuspendSlot {
   std::atomic<std::uintptr_t> owner{0};  // the suspended thread, 0 while free
