@@ -1,6 +1,7 @@
 #include "hook/transaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,31 @@ constexpr std::uintptr_t kPageSize = 0x1000;
 
 [[nodiscard]] const std::uint8_t* AsBytes(std::uintptr_t address) noexcept {
   return reinterpret_cast<const std::uint8_t*>(address);
+}
+
+// Stores two bytes at once where the address allows (x86 stores an aligned word atomically).
+void StoreWord(std::uintptr_t address, const std::uint8_t* bytes) noexcept {
+  std::uint16_t word = 0;
+  std::memcpy(&word, bytes, sizeof(word));
+  if (address % alignof(std::uint16_t) == 0) {
+    std::atomic_ref<std::uint16_t>(*reinterpret_cast<std::uint16_t*>(address)).store(word);
+  } else {
+    std::memcpy(reinterpret_cast<void*>(address), bytes, sizeof(word));
+  }
+}
+
+// A hot patch is written so that a thread which is not enlisted still sees whole instructions:
+// the long jump goes into the padding before `mov edi, edi` turns into the short jump to it, and
+// on the way back `mov edi, edi` returns first.
+void WriteHotPatch(const PatchRecord& record, bool attach) noexcept {
+  const auto* bytes = attach ? record.patch.data() : record.original.data();
+  if (attach) {
+    std::memcpy(reinterpret_cast<void*>(record.patch_address), bytes, kHotPatchPadLength);
+    StoreWord(record.function, bytes + kHotPatchPadLength);
+  } else {
+    StoreWord(record.function, bytes + kHotPatchPadLength);
+    std::memcpy(reinterpret_cast<void*>(record.patch_address), bytes, kHotPatchPadLength);
+  }
 }
 
 }  // namespace
@@ -306,9 +332,17 @@ Error Transaction::Commit() noexcept {
     if (operation.attach) {
       // The pointer first: a replacement may run the moment the patch is in place.
       *operation.pointer = reinterpret_cast<void*>(record.trampoline);
-      std::memcpy(destination, record.patch.data(), record.patch_length);
+      if (record.hot_patch) {
+        WriteHotPatch(record, true);
+      } else {
+        std::memcpy(destination, record.patch.data(), record.patch_length);
+      }
     } else {
-      std::memcpy(destination, record.original.data(), record.patch_length);
+      if (record.hot_patch) {
+        WriteHotPatch(record, false);
+      } else {
+        std::memcpy(destination, record.original.data(), record.patch_length);
+      }
       *operation.pointer = record.original_pointer;
     }
   }

@@ -234,8 +234,10 @@ Platform& SystemPlatform() noexcept {
 }
 
 Interceptor& SystemInterceptor() noexcept {
-  static Interceptor interceptor(SystemPlatform());
-  return interceptor;
+  // Never destroyed: its trampolines must outlive every call through them, also those that
+  // other threads and exit-time code make while static objects are torn down.
+  static Interceptor* const interceptor = new Interceptor(SystemPlatform());
+  return *interceptor;
 }
 
 }  // namespace hook
