@@ -75,7 +75,7 @@ std::string FormatLogRecord(const LogTime& time, LogSeverity severity, std::stri
 
 void SetLogBackend(const LogBackend& backend) noexcept { g_backend = backend; }
 
-LogMessage::LogMessage(LogSeverity severity, std::source_location where)
+LogMessage::LogMessage(LogSeverity severity, SourceLocation where)
     : severity_(severity), where_(where) {
   if (g_backend.save_error) saved_error_ = g_backend.save_error();
 }
@@ -83,7 +83,7 @@ LogMessage::LogMessage(LogSeverity severity, std::source_location where)
 LogMessage::~LogMessage() {
   const std::string message = stream_.str();
   const std::string_view file = LogFileBaseName(where_.file_name());
-  const int line = static_cast<int>(where_.line());
+  const int line = where_.line();
   if (g_backend.emit) {
     g_backend.emit(severity_, file, line, message);
   } else if (severity_ >= LOG_ERROR) {
