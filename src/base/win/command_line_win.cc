@@ -1,7 +1,8 @@
 #include "base/win/command_line_win.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "base/win/wide.h"
 
