@@ -23,12 +23,18 @@ std::string BrowserPeer::NewChannelId() {
   return std::to_string(::GetCurrentProcessId()) + "." + std::to_string(++counter);
 }
 
-std::unique_ptr<BrowserPeer> BrowserPeer::StartHost(const std::wstring& extra_arguments) {
+std::unique_ptr<BrowserPeer> BrowserPeer::CreatePipe() {
   std::unique_ptr<BrowserPeer> peer(new BrowserPeer());
   peer->channel_id_ = NewChannelId();
   peer->pipe_ = IPC::Channel::CreateServerPipe(peer->channel_id_);
   peer->event_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!peer->pipe_ || !peer->event_) return nullptr;
+  return peer;
+}
+
+std::unique_ptr<BrowserPeer> BrowserPeer::StartHost(const std::wstring& extra_arguments) {
+  std::unique_ptr<BrowserPeer> peer = CreatePipe();
+  if (!peer) return nullptr;
   std::wstring arguments = L"--channel=" + base::win::WidenAscii(peer->channel_id_);
   if (!extra_arguments.empty()) arguments += L" " + extra_arguments;
   peer->host_ = TestProgram::Start(HostProgramPath(), arguments);

@@ -37,6 +37,8 @@ class BrowserPeer {
   // Creates the pipe of a fresh channel and starts the host with "--channel=<id>" and
   // extra_arguments, from a copy in a fresh directory. Null when either step failed.
   static std::unique_ptr<BrowserPeer> StartHost(const std::wstring& extra_arguments = L"");
+  // Only creates the pipe of a fresh channel, for a client in this process (no host()).
+  static std::unique_ptr<BrowserPeer> CreatePipe();
 
   BrowserPeer(const BrowserPeer&) = delete;
   BrowserPeer& operator=(const BrowserPeer&) = delete;
@@ -61,6 +63,7 @@ class BrowserPeer {
   // Closes the browser's end, as the browser does when it goes away.
   void ClosePipe();
 
+  // The started host; only after StartHost.
   [[nodiscard]] TestProgram& host() noexcept { return *host_; }
   [[nodiscard]] const std::string& channel_id() const noexcept { return channel_id_; }
 
