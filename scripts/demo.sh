@@ -12,5 +12,5 @@ scripts/build.sh windows-x64 --target tessel_iehost peer_demo >/dev/null
 scripts/prepare-wineprefix.sh "$build/wineprefix" "$build"
 echo "=== running peer_demo under Wine"
 # Wine's own processes are ended before the X display goes away, so they do not complain about it.
-xvfb-run -a sh -c '"$1" "$2"; rc=$?; WINEPREFIX="$3" /usr/lib/wine/wineserver -k; exit $rc' \
+xvfb-run -a sh -c '"$1" "$2"; rc=$?; WINEPREFIX="$3" /usr/lib/wine/wineserver -k 2>/dev/null; exit $rc' \
   demo "$build/wine-run.sh" "$build/tools/peer_demo/peer_demo.exe" "$PWD/$build/wineprefix"
