@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <string>
 
 #include "base/command_line.h"
 #include "base/exit_callback_registry.h"
@@ -13,7 +12,6 @@
 #include "base/win/wide.h"
 #include "host/child_process_ie.h"
 #include "host/child_thread_ie.h"
-#include "host/host_switches.h"
 #include "host/process_globals.h"
 #include "host/startup_mode.h"
 #include "host/startup_steps.h"
@@ -29,8 +27,7 @@ void RunCacheRemovalMode(const base::CommandLine& command_line) {
 
 void RunEngineHostMode(const base::CommandLine& command_line) {
   base::MessageLoop main_loop(base::MessageLoop::Kind::kUi);
-  // The channel id as given; ChildThread_IE reads it again to name the pipe.
-  const std::u16string channel = command_line.GetSwitchValue(switches::kChannel);
+  // The channel id's leading number; ChildThread_IE reads the id again as text to name the pipe.
   process_globals::SetBrowserProcessId(startup::ReadBrowserProcessId(command_line));
 
   startup::RegisterContainerWindowClass();
