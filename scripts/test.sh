@@ -28,7 +28,11 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "=== failed so far: ${failed[*]}"
 fi
 echo "=== test windows-x64 (Wine)"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows-x64
+# Wine's own processes are ended before the X display goes away (else they complain after the
+# summary line).
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+  'ctest --preset windows-x64; rc=$?; WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2>/dev/null; exit $rc' \
+  test "$PWD/build/windows-x64/wineprefix"
 rc=$?
 if [ $rc -ne 0 ] || [ ${#failed[@]} -gt 0 ]; then
   exit 1

@@ -76,9 +76,10 @@ std::string FormatLogRecord(const LogTime& time, LogSeverity severity, std::stri
 void SetLogBackend(const LogBackend& backend) noexcept { g_backend = backend; }
 
 LogMessage::LogMessage(LogSeverity severity, SourceLocation where)
-    : severity_(severity), where_(where) {
-  if (g_backend.save_error) saved_error_ = g_backend.save_error();
-}
+    // Saved before the stream is built: building it may already change the last error.
+    : severity_(severity),
+      where_(where),
+      saved_error_(g_backend.save_error ? g_backend.save_error() : 0) {}
 
 LogMessage::~LogMessage() {
   const std::string message = stream_.str();

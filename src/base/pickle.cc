@@ -207,7 +207,9 @@ char* Pickle::BeginWrite(std::size_t length) {
   if (length > kMaxPayload - offset - static_cast<std::size_t>(header_size_)) return nullptr;
   const std::size_t new_size = offset + length;
   const std::size_t needed = static_cast<std::size_t>(header_size_) + new_size;
-  if (!buffer_ || needed > static_cast<std::size_t>(capacity_)) {
+  // A read-only pickle wraps bytes it does not own: Resize stops the process rather than let a
+  // write land in someone else's buffer (capacity_ is -1 there, so the size test alone would pass).
+  if (!buffer_ || is_read_only() || needed > static_cast<std::size_t>(capacity_)) {
     const std::size_t doubled = static_cast<std::size_t>(std::max(capacity_, 0)) * 2;
     if (!Resize(std::max(doubled, needed))) return nullptr;
   }

@@ -265,5 +265,15 @@ TEST(PickleTest, FindNextNeedsTheWholeMessage) {
   EXPECT_EQ(IPC::Message::FindNext(huge.data(), huge.data() + huge.size()), nullptr);
 }
 
+TEST(PickleDeathTest, WritingIntoAWrappedMessageStopsTheProcess) {
+  IPC::Message m(3, 4);
+  m.WriteInt(1);
+  const std::vector<char> wire(m.data(), m.data() + m.size());
+  // Even a write that would fit the wrapped bytes must not land in a buffer the pickle does not
+  // own.
+  IPC::Message wrapped(wire.data(), static_cast<int>(wire.size()));
+  EXPECT_DEATH(wrapped.WriteInt(2), "Check failed: capacity_ != kCapacityReadOnly \\(-1 vs. -1\\)");
+}
+
 }  // namespace
 }  // namespace base

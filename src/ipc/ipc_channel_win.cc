@@ -1,0 +1,304 @@
+#include "ipc/ipc_channel_win.h"
+
+#include <sddl.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/logging.h"
+#include "base/message_loop.h"
+#include "base/pickle.h"
+#include "base/win/wide.h"
+
+namespace IPC {
+namespace {
+
+constexpr wchar_t kPipeNamePrefix[] = L"\\\\.\\pipe\\tessel.";
+// The client may only identify itself to the server, never be impersonated by it.
+constexpr DWORD kClientFlags =
+    FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+constexpr DWORD kServerOpenMode =
+    PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
+constexpr DWORD kServerPipeMode = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT;
+constexpr DWORD kServerTimeoutMs = 5000;
+
+// The current user's SID as text ("S-1-5-21-..."), or empty.
+std::wstring CurrentUserSid() {
+  HANDLE raw_token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return {};
+  const base::win::ScopedHandle token(raw_token);
+  DWORD size = 0;
+  ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<unsigned char> buffer(size);
+  if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
+  LPWSTR text = nullptr;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    return {};
+  }
+  std::wstring sid(text);
+  ::LocalFree(text);
+  return sid;
+}
+
+std::uint32_t LoadPayloadSize(const char* message_start) {
+  std::uint32_t size;
+  std::memcpy(&size, message_start, sizeof(size));
+  return size;
+}
+
+}  // namespace
+
+std::wstring Channel::PipeName(std::string_view channel_id) {
+  return kPipeNamePrefix + base::win::WidenAscii(channel_id);
+}
+
+base::win::ScopedFileHandle Channel::CreateServerPipe(std::string_view channel_id) {
+  const std::wstring sid = CurrentUserSid();
+  if (sid.empty()) return base::win::ScopedFileHandle();
+  // Full access for the current user; nobody else is granted anything.
+  const std::wstring descriptor_text = L"D:(A;OICI;GA;;;" + sid + L")";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          descriptor_text.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return base::win::ScopedFileHandle();
+  }
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+  base::win::ScopedFileHandle pipe(
+      ::CreateNamedPipeW(PipeName(channel_id).c_str(), kServerOpenMode, kServerPipeMode, 1,
+                         kReadBufferSize, kReadBufferSize, kServerTimeoutMs, &attributes));
+  const DWORD error = ::GetLastError();
+  ::LocalFree(descriptor);
+  ::SetLastError(error);
+  return pipe;
+}
+
+Channel::Channel(std::string_view channel_id, Mode mode, Listener* listener)
+    : listener_(listener), waiting_for_connect_(mode == Mode::kServer) {
+  input_state_.context.handler = this;
+  output_state_.context.handler = this;
+  if (mode == Mode::kServer) {
+    pipe_ = CreateServerPipe(channel_id);
+  } else {
+    pipe_.Reset(::CreateFileW(PipeName(channel_id).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, kClientFlags, nullptr));
+  }
+  if (!pipe_) {
+    const DWORD error = ::GetLastError();
+    base::Log(base::LOG_WARNING) << "failed to create pipe: " << error;
+    base::Log(base::LOG_WARNING) << "Unable to create pipe named \"" << channel_id << "\" in "
+                                 << (mode == Mode::kServer ? "server" : "client") << " mode.";
+    return;
+  }
+  auto hello = std::make_unique<Message>(MSG_ROUTING_NONE, kHelloMessageType);
+  if (!hello->WriteInt(static_cast<int>(::GetCurrentProcessId()))) {
+    pipe_.Reset();
+    return;
+  }
+  output_queue_.push_back(std::move(hello));
+}
+
+Channel::~Channel() { Close(); }
+
+bool Channel::Connect() {
+  if (!pipe_) return false;
+  base::MessageLoop* const loop = base::MessageLoop::current();
+  base::IoPump* const pump = loop ? loop->io_pump() : nullptr;
+  if (!pump || !pump->AttachHandle(pipe_.Get(), this)) return false;
+  io_pump_ = pump;
+  if (waiting_for_connect_ && !ProcessConnection()) return false;
+  if (!input_state_.is_pending) {
+    // The first read starts from the loop, like every later one.
+    loop->Post(factory_.NewTask([this] { CompletionArrived(&input_state_.context, 0, 0); }));
+  }
+  if (waiting_for_connect_) return true;  // written once the client is there
+  return ProcessOutgoingMessages(nullptr, 0, 0);
+}
+
+bool Channel::Send(std::unique_ptr<Message> message) {
+  output_queue_.push_back(std::move(message));
+  // Before Connect, or while a server waits for its client, messages only queue up.
+  if (!io_pump_ || waiting_for_connect_ || output_state_.is_pending) return true;
+  return ProcessOutgoingMessages(nullptr, 0, 0);
+}
+
+void Channel::Close() {
+  if ((input_state_.is_pending || output_state_.is_pending) && pipe_) ::CancelIo(pipe_.Get());
+  pipe_.Reset();
+  // The cancelled operations still complete through the port; their buffers must stay valid
+  // until then.
+  while ((input_state_.is_pending || output_state_.is_pending) && io_pump_) {
+    io_pump_->WaitForCompletion(INFINITE, this);
+  }
+  output_queue_.clear();
+}
+
+void Channel::CompletionArrived(base::IoContext* context, DWORD bytes_transferred, DWORD error) {
+  bool ok;
+  if (context == &input_state_.context) {
+    if (waiting_for_connect_) {
+      // The server's ConnectNamedPipe completed: flush the queue, then start reading.
+      ok = CompleteConnection(error) && ProcessIncomingMessages(context, 0);
+    } else {
+      ok = ProcessIncomingMessages(context, bytes_transferred);
+    }
+  } else {
+    ok = ProcessOutgoingMessages(context, bytes_transferred, error);
+  }
+  if (!ok && pipe_) {
+    Close();
+    listener_->ChannelError();
+  }
+}
+
+bool Channel::ProcessConnection() {
+  if (!pipe_) return false;
+  input_state_.context.overlapped = {};
+  const BOOL connected = ::ConnectNamedPipe(pipe_.Get(), &input_state_.context.overlapped);
+  const DWORD error = ::GetLastError();
+  if (connected || error == ERROR_IO_PENDING) {
+    // Either way the result arrives through the completion port.
+    input_state_.is_pending = true;
+    return true;
+  }
+  if (error == ERROR_PIPE_CONNECTED) {
+    // The client was quicker than us; no completion will come.
+    waiting_for_connect_ = false;
+    return true;
+  }
+  return false;
+}
+
+bool Channel::CompleteConnection(DWORD error) {
+  input_state_.is_pending = false;
+  if (error != ERROR_SUCCESS && error != ERROR_PIPE_CONNECTED) return false;
+  waiting_for_connect_ = false;
+  if (output_state_.is_pending) return true;
+  return ProcessOutgoingMessages(nullptr, 0, 0);
+}
+
+bool Channel::ProcessIncomingMessages(base::IoContext* context, DWORD bytes_read) {
+  if (input_state_.is_pending) {
+    input_state_.is_pending = false;
+    // Zero bytes: the peer closed its end (or the read failed).
+    if (!context || bytes_read == 0) return false;
+    const char* begin;
+    const char* end;
+    const bool in_overflow = !input_overflow_buf_.empty();
+    if (!in_overflow) {
+      begin = input_buf_;
+      end = input_buf_ + bytes_read;
+    } else {
+      if (input_overflow_buf_.size() > kMaximumMessageSize - bytes_read) {
+        input_overflow_buf_.clear();
+        base::Log(base::LOG_ERROR) << "IPC message is too big";
+        return false;
+      }
+      try {
+        input_overflow_buf_.append(input_buf_, bytes_read);
+      } catch (const std::bad_alloc&) {
+        input_overflow_buf_.clear();
+        base::Log(base::LOG_ERROR) << "IPC message is too big";
+        return false;
+      }
+      begin = input_overflow_buf_.data();
+      end = begin + input_overflow_buf_.size();
+    }
+    const char* const rest = DispatchBytes(begin, end);
+    if (!KeepIncompleteTail(rest, end, in_overflow)) return false;
+  }
+  // The start-up call, or the bytes are handled: read more.
+  if (!pipe_) return false;
+  input_state_.context.overlapped = {};
+  if (!::ReadFile(pipe_.Get(), input_buf_, kReadBufferSize, nullptr,
+                  &input_state_.context.overlapped)) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) {
+      base::Log(base::LOG_ERROR) << "pipe error: " << error;
+      return false;
+    }
+  }
+  // Completed at once or pending: the port reports the result either way.
+  input_state_.is_pending = true;
+  return true;
+}
+
+const char* Channel::DispatchBytes(const char* begin, const char* end) {
+  const char* p = begin;
+  while (p < end) {
+    const char* const message_end = Message::FindNext(p, end);
+    if (!message_end) break;
+    // A view of the bytes in place; the listener copies what it keeps.
+    const Message message(p, static_cast<int>(message_end - p));
+    if (message.routing_id() == MSG_ROUTING_NONE && message.type() == kHelloMessageType) {
+      base::PickleIterator it(message);
+      int peer_pid = -1;
+      if (!it.ReadInt(&peer_pid)) peer_pid = -1;
+      listener_->ChannelConnected(peer_pid);
+    } else {
+      listener_->ReceiveMessage(message);
+    }
+    p = message_end;
+  }
+  return p;
+}
+
+bool Channel::KeepIncompleteTail(const char* begin, const char* end, bool in_overflow) {
+  const std::size_t tail = static_cast<std::size_t>(end - begin);
+  std::size_t expected = 0;
+  if (tail >= sizeof(std::uint32_t)) {
+    // A message announced larger than the limit can never complete: refuse it as soon as its size
+    // is known rather than buffer up to 256 MiB of it first.
+    expected = Message::kHeaderSize + static_cast<std::size_t>(LoadPayloadSize(begin));
+    if (expected > kMaximumMessageSize) {
+      input_overflow_buf_.clear();
+      base::Log(base::LOG_ERROR) << "IPC message is too big";
+      return false;
+    }
+  }
+  try {
+    if (in_overflow) {
+      input_overflow_buf_.erase(0, static_cast<std::size_t>(begin - input_overflow_buf_.data()));
+    } else {
+      input_overflow_buf_.assign(begin, tail);
+    }
+    // Room for the whole message and one more read, so the buffer grows once, not by doubling.
+    if (expected > input_overflow_buf_.capacity()) {
+      input_overflow_buf_.reserve(expected + kReadBufferSize);
+    }
+  } catch (const std::bad_alloc&) {
+    input_overflow_buf_.clear();
+    base::Log(base::LOG_ERROR) << "IPC message is too big";
+    return false;
+  }
+  return true;
+}
+
+bool Channel::ProcessOutgoingMessages(base::IoContext* context, DWORD bytes_written, DWORD error) {
+  if (output_state_.is_pending) {
+    output_state_.is_pending = false;
+    if (!context || bytes_written == 0) {
+      base::Log(base::LOG_ERROR) << "pipe error: " << error;
+      return false;
+    }
+    // A byte-mode pipe completes a write only when all of it is written.
+    output_queue_.pop_front();
+  }
+  if (output_queue_.empty()) return true;
+  if (!pipe_) return false;
+  const Message& message = *output_queue_.front();
+  output_state_.context.overlapped = {};
+  if (!::WriteFile(pipe_.Get(), message.data(), static_cast<DWORD>(message.size()), nullptr,
+                   &output_state_.context.overlapped)) {
+    const DWORD write_error = ::GetLastError();
+    if (write_error != ERROR_IO_PENDING) {
+      base::Log(base::LOG_ERROR) << "pipe error: " << write_error;
+      return false;
+    }
+  }
+  output_state_.is_pending = true;
+  return true;
+}
+
+}  // namespace IPC
