@@ -1,5 +1,9 @@
 #include "host/startup_steps.h"
 
+#include "crash/crash_handler.h"
+#include "embedding/x_thread_guard.h"
+#include "embedding/x_wnd.h"
+
 namespace startup {
 
 void DetectEnvironment() {
@@ -8,8 +12,8 @@ void DetectEnvironment() {
 }
 
 void InstallCrashHandlerUnlessOptedOut() {
-  // Crash handler (src/crash): read "noexperience" under HKCU "Software\Varlowen Tessel\Tessel"
-  // and, unless it is 1, install the unhandled-exception filter.
+  // Reads "noexperience" itself; whether the handler went in changes nothing here.
+  InstallCrashHandler();
 }
 
 void InstallInterceptions() {
@@ -21,22 +25,16 @@ void RemoveCacheEntriesSince(std::int64_t /*begin_time*/) {
   // Cache removal (src/interception): delete the engine's cache entries used after begin_time.
 }
 
-void RegisterContainerWindowClass() {
-  // Window infrastructure (src/embedding): register the window class "Container".
-}
+void RegisterContainerWindowClass() { XWnd::RegisterContainerClass(); }
 
-void InitPendingCreationList() {
-  // Window infrastructure (src/embedding): the list of windows being created and its lock.
-}
+void InitPendingCreationList() { XWnd::InitializePendingCreationList(); }
 
 void StartContainerSite() {
   // Container site (src/embedding): event-sink factory, buffer lock, link to the document host
   // handler, thread-local slot of the hosting window.
 }
 
-void StartThreadGuard() {
-  // Window infrastructure (src/embedding): start the XThreadGuard watchdog thread.
-}
+void StartThreadGuard() { XThreadGuard::Start(); }
 
 void RequestProfilePath(ChildThread_IE& /*main_thread*/) {
   // Blocking channel front: send the synchronous ViewHostMsg_GetProfilePath (routing
