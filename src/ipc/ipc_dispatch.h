@@ -8,7 +8,7 @@
 //         {ViewMsg_SetFocus::ID, IPC::DispatchToMember<ViewMsg_SetFocus,
 //         &RenderWidget_IE::OnSetFocus>},
 //     };
-//     IPC::DispatchResult r = IPC::DispatchFromTable(std::span(kRoutes), *this, message);
+//     IPC::DispatchResult r = IPC::DispatchFromTable(kRoutes, *this, message);
 //
 //   A generic handler over a MessageList (decoders, tests, fuzzing):
 //     IPC::DispatchByType(IncomingMessages{}, message,
@@ -59,7 +59,7 @@ struct Route {
 };
 
 template <class T>
-DispatchResult DispatchFromTable(std::span<const Route<T>> routes, T& object,
+DispatchResult DispatchFromTable(std::type_identity_t<std::span<const Route<T>>> routes, T& object,
                                  const Message& message) {
   for (const Route<T>& route : routes) {
     if (route.type == message.type()) {

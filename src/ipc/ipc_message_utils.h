@@ -319,7 +319,7 @@ struct ParamTraits<R> {
 // --- A message's parameter tuple --------------------------------------------------------------
 
 template <class... Ts>
-void WriteParams(base::Pickle* m, const Ts&... params) {
+void WriteParams([[maybe_unused]] base::Pickle* m, const Ts&... params) {
   (WriteParam(m, params), ...);
 }
 
