@@ -73,3 +73,23 @@ function(tessel_add_test)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "native;${T_LABELS}")
   endif()
 endfunction()
+
+# tessel_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORPUS <dir>])
+# A libFuzzer target (only with TESSEL_FUZZ). With CORPUS, the ctest entry <name>_seeds runs every
+# seed of the committed corpus once; fuzzing itself is run by hand:
+#   build/native-fuzz/tests/fuzz/<name> -max_total_time=600 <scratch dir> <corpus dir>
+function(tessel_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT TESSEL_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  tessel_target_defaults(${F_NAME})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  if(F_CORPUS)
+    add_test(NAME ${F_NAME}_seeds COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
+    set_tests_properties(${F_NAME}_seeds PROPERTIES TIMEOUT 300 LABELS "native;fuzz")
+  endif()
+endfunction()

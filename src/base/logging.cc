@@ -75,7 +75,7 @@ std::string FormatLogRecord(const LogTime& time, LogSeverity severity, std::stri
 
 void SetLogBackend(const LogBackend& backend) noexcept { g_backend = backend; }
 
-LogMessage::LogMessage(LogSeverity severity, std::source_location where)
+LogMessage::LogMessage(LogSeverity severity, SourceLocation where)
     : severity_(severity), where_(where) {
   if (g_backend.save_error) saved_error_ = g_backend.save_error();
 }

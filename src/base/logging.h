@@ -11,7 +11,6 @@
 #define TESSEL_BASE_LOGGING_H_
 
 #include <cstdint>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -55,17 +54,36 @@ struct LogBackend {
   void (*emit)(LogSeverity severity, std::string_view file, int line,
                std::string_view message) noexcept = nullptr;
   // Stop the process after a FATAL record. Must not return.
-  [[noreturn]] void (*fatal)() noexcept = nullptr;
+  void (*fatal)() noexcept = nullptr;
 };
 
 // Installs the backend for the whole process. Call once at start-up, before other threads log.
 void SetLogBackend(const LogBackend& backend) noexcept;
 
+// Where a log statement or check is: file and line of the caller. (std::source_location needs a
+// compiler builtin that clang 14, the fuzzing compiler here, does not have.)
+class SourceLocation {
+ public:
+  [[nodiscard]] static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                                        int line = __builtin_LINE()) noexcept {
+    return SourceLocation(file, line);
+  }
+  [[nodiscard]] constexpr const char* file_name() const noexcept { return file_; }
+  [[nodiscard]] constexpr std::uint_least32_t line() const noexcept {
+    return static_cast<std::uint_least32_t>(line_);
+  }
+
+ private:
+  constexpr SourceLocation(const char* file, int line) noexcept : file_(file), line_(line) {}
+
+  const char* file_;
+  int line_;
+};
+
 // One log statement. Emits its record in the destructor.
 class LogMessage {
  public:
-  explicit LogMessage(LogSeverity severity,
-                      std::source_location where = std::source_location::current());
+  explicit LogMessage(LogSeverity severity, SourceLocation where = SourceLocation::current());
   LogMessage(const LogMessage&) = delete;
   LogMessage& operator=(const LogMessage&) = delete;
   ~LogMessage();
@@ -79,34 +97,34 @@ class LogMessage {
 
  private:
   LogSeverity severity_;
-  std::source_location where_;
+  SourceLocation where_;
   std::uint32_t saved_error_ = 0;
   std::ostringstream stream_;
 };
 
 // Starts a log statement: base::Log(base::LOG_ERROR) << "pipe error: " << code;
 [[nodiscard]] inline LogMessage Log(LogSeverity severity,
-                                    std::source_location where = std::source_location::current()) {
+                                    SourceLocation where = SourceLocation::current()) {
   return LogMessage(severity, where);
 }
 
 // Stops the process with a FATAL record "Check failed: <text>" when the condition is false.
 inline void Check(bool condition, std::string_view text,
-                  std::source_location where = std::source_location::current()) {
+                  SourceLocation where = SourceLocation::current()) {
   if (!condition) LogMessage(LOG_FATAL, where) << "Check failed: " << text;
 }
 
 // As Check, for a failed comparison; appends " (<a> vs. <b>)".
 template <class A, class B>
 void CheckEq(const A& a, const B& b, std::string_view text,
-             std::source_location where = std::source_location::current()) {
+             SourceLocation where = SourceLocation::current()) {
   if (!(a == b))
     LogMessage(LOG_FATAL, where) << "Check failed: " << text << " (" << a << " vs. " << b << ")";
 }
 
 template <class A, class B>
 void CheckNe(const A& a, const B& b, std::string_view text,
-             std::source_location where = std::source_location::current()) {
+             SourceLocation where = SourceLocation::current()) {
   if (!(a != b))
     LogMessage(LOG_FATAL, where) << "Check failed: " << text << " (" << a << " vs. " << b << ")";
 }
