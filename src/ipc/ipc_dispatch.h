@@ -5,15 +5,16 @@
 //
 //   Route tables of member handlers:
 //     constexpr IPC::Route<RenderWidget_IE> kRoutes[] = {
-//         {ViewMsg_SetFocus::ID, IPC::DispatchToMember<ViewMsg_SetFocus,
-//         &RenderWidget_IE::OnSetFocus>},
+//         {ViewMsg_SetFocus::ID,
+//          IPC::DispatchToMember<ViewMsg_SetFocus, &RenderWidget_IE::OnSetFocus>},
 //     };
 //     IPC::DispatchResult r = IPC::DispatchFromTable(kRoutes, *this, message);
 //
 //   A generic handler over a MessageList (decoders, tests, fuzzing):
-//     IPC::DispatchByType(IncomingMessages{}, message,
-//                         [](auto tag, const auto&... params) { using M = typename
-//                         decltype(tag)::type; });
+//     IPC::DispatchByType(IPC::ViewRoutedMessages{}, message,
+//                         [](auto tag, const auto&... params) {
+//                           using M = typename decltype(tag)::type;  // the message type
+//                         });
 #ifndef TESSEL_IPC_IPC_DISPATCH_H_
 #define TESSEL_IPC_IPC_DISPATCH_H_
 
@@ -70,20 +71,26 @@ DispatchResult DispatchFromTable(std::type_identity_t<std::span<const Route<T>>>
   return DispatchResult::kUnknownType;
 }
 
+namespace detail {
+
+template <class M, class Handler>
+DispatchResult DispatchOne(const Message& message, Handler& handler) {
+  const bool read = M::Dispatch(
+      message, [&](const auto&... params) { handler(std::type_identity<M>{}, params...); });
+  return read ? DispatchResult::kHandled : DispatchResult::kBadParams;
+}
+
+}  // namespace detail
+
 // Finds the list entry for message's type, reads its parameters and calls
 // handler(std::type_identity<M>{}, params...) when all of them read.
 template <class... Messages, class Handler>
 DispatchResult DispatchByType(MessageList<Messages...>, const Message& message, Handler&& handler) {
   DispatchResult result = DispatchResult::kUnknownType;
   const std::uint32_t type = message.type();
+  // The fold stops at the first entry of that type.
   (void)((type == Messages::ID &&
-          (result = Messages::Dispatch(message,
-                                       [&](const auto&... params) {
-                                         handler(std::type_identity<Messages>{}, params...);
-                                       })
-                        ? DispatchResult::kHandled
-                        : DispatchResult::kBadParams,
-           true)) ||
+          (result = detail::DispatchOne<Messages>(message, handler), true)) ||
          ...);
   return result;
 }

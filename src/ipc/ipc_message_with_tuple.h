@@ -1,7 +1,7 @@
 // IPC::MessageWithTuple: an asynchronous catalogue message, declared in one line:
 //
-//   using ViewMsg_SetFocus = IPC::MessageWithTuple<0x10018, "ViewMsg_SetFocus",
-//   IPC::Routing::kView, bool>;
+//   using ViewMsg_SetFocus =
+//       IPC::MessageWithTuple<0x10018, "ViewMsg_SetFocus", IPC::Routing::kView, bool>;
 //
 // Building one writes the parameters in order:
 //   ViewMsg_SetFocus(routing_id, true)        routing kView: the routing id comes first

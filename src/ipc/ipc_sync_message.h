@@ -9,6 +9,9 @@
 //
 // How the sending side uses this (the channel front does it on its IO thread):
 //   1. Before the request leaves, take its reader: TakeReplyDeserializer(), and remember id().
+//      (Send receives a std::unique_ptr<Message>: a message with is_sync() set that was built as a
+//      catalogue request is a SyncMessage; dynamic_cast finds out, so a plain Message carrying the
+//      sync flag is never mistaken for one.)
 //   2. For each incoming message, IsMessageReplyTo(message, id) tells whether it answers that
 //      request (reply bit set and first payload int equal to the id).
 //   3. reader->SerializeOutputParameters(reply) then gives the send result: false for a reply with
