@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev
   wine wine64 xvfb xauth
+  qemu-user g++-multilib
   unicode-data unicode-idna
   python3 file ca-certificates
 )

@@ -6,6 +6,8 @@ Windows program under Wine sent.
 Dynamic routes:
   /status/<code>                 that status with a small HTML body
   /echo                          the request itself as JSON
+  /stall/...                     no answer until the client closes the connection (at most 60 s,
+                                 then 200): a server that accepts a request and never replies
 Everything else is a file below --root (404 when missing). A file <name>.headers beside a served file
 holds extra response header lines ("Name: value").
 """
@@ -13,8 +15,11 @@ import argparse
 import base64
 import json
 import os
+import select
+import socket
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -51,6 +56,20 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
+    def _stall(self, limit):
+        self.close_connection = True
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            readable, _, _ = select.select([self.connection], [], [], 0.2)
+            if readable:
+                try:
+                    if not self.connection.recv(1, socket.MSG_PEEK):
+                        return  # the client gave up
+                except OSError:
+                    return
+                time.sleep(0.2)
+        self._send(200, b"<html><body>late</body></html>")
+
     def _handle(self):
         body = self._read_body()
         self._record(body)
@@ -61,6 +80,9 @@ class Handler(BaseHTTPRequestHandler):
             except ValueError:
                 code = 400
             self._send(code, b"<html><title>status %d</title><body>status %d</body></html>" % (code, code))
+            return
+        if path.startswith("/stall/"):
+            self._stall(60.0)
             return
         if path == "/echo":
             echo = {"method": self.command, "path": self.path,

@@ -1,0 +1,38 @@
+#include "crash/temp_file.h"
+
+namespace crash {
+
+FileHandle TempFile::Create() noexcept {
+  Delete();
+  // GetTempFileNameW wants room for the name it appends: the directory takes at most 259.
+  std::array<wchar_t, MAX_PATH> directory{};
+  const DWORD length = ::GetTempPathW(MAX_PATH - 1, directory.data());
+  if (length == 0 || length >= MAX_PATH - 1) return FileHandle();
+  // With a number of its own, GetTempFileNameW only formats the name; CREATE_NEW makes the
+  // claim, so that two crashing processes in one tick, or a stranger's file of the same name,
+  // never share a file.
+  const DWORD start = ::GetTickCount();
+  for (DWORD attempt = 0; attempt <= 0xFFFF; ++attempt) {
+    const UINT unique = (start + attempt) & 0xFFFF;
+    if (unique == 0) continue;  // 0 asks GetTempFileNameW to pick and create a name itself
+    std::array<wchar_t, MAX_PATH> name{};
+    if (::GetTempFileNameW(directory.data(), L"vl", unique, name.data()) == 0) break;
+    FileHandle file(::CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      path_ = name;
+      return file;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return FileHandle();
+}
+
+void TempFile::Delete() noexcept {
+  if (empty()) return;
+  ::DeleteFileW(path_.data());
+  path_.fill(L'\0');
+}
+
+}  // namespace crash
