@@ -226,6 +226,7 @@ struct ParamTraits<SkBitmap> {
 // cannot hold (each element needs at least kMinWireSize<T> bytes).
 template <class T>
 struct ParamTraits<std::vector<T>> {
+  static_assert(IPC::kMinWireSize<T> > 0, "the count check divides by the element's size");
   static constexpr std::size_t kMinWireSize = 4;
   static void Write(base::Pickle* m, const std::vector<T>& p) {
     m->WriteInt(static_cast<int>(p.size()));
