@@ -32,6 +32,18 @@ if(TESSEL_SANITIZE)
   target_link_options(tessel_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(TESSEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TESSEL_FUZZ needs clang (libFuzzer): use the native-fuzz preset")
+  endif()
+  # Everything is instrumented for coverage and checked by the sanitizers; only the fuzz targets
+  # link libFuzzer's main (tessel_add_fuzzer).
+  target_compile_options(tessel_build_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_link_options(tessel_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
 # tessel_target_defaults(target): applies the shared flags and the source root include path.
 function(tessel_target_defaults target)
   target_link_libraries(${target} PRIVATE tessel_build_flags)

@@ -83,8 +83,9 @@ else()
 endif()
 set(TESSEL_TESTDATA_DIR ${tessel_testdata_default} CACHE PATH "Shared test data (URL vectors)")
 
-# tessel_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <libs...>] CORPUS <dir>): a libFuzzer
+# tessel_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORPUS <dir>]): a libFuzzer
 # target, built in the fuzzing tree only (TESSEL_FUZZ), with its seed corpus in the repository.
+# With CORPUS, the ctest entry <name>_seeds runs every seed once.
 # scripts/fuzz.sh <name> <seconds> runs it; it finds the program and the corpus through
 # build/native-fuzz/fuzzers/<name>.txt.
 function(tessel_add_fuzzer)
@@ -99,4 +100,8 @@ function(tessel_add_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.txt
        CONTENT "$<TARGET_FILE:${F_NAME}>\n${F_CORPUS}\n")
+  if(F_CORPUS)
+    add_test(NAME ${F_NAME}_seeds COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
+    set_tests_properties(${F_NAME}_seeds PROPERTIES TIMEOUT 300 LABELS "native;fuzz")
+  endif()
 endfunction()
