@@ -1,0 +1,364 @@
+#include "tools/browser_sim/session.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ipc/ipc_sync_message.h"
+#include "ipc/messages/view_host_messages.h"
+#include "ipc/messages/view_messages.h"
+
+namespace {
+
+using browser_sim::BrowserModel;
+using browser_sim::DecodeFields;
+using browser_sim::HostStart;
+using browser_sim::Session;
+
+constexpr std::uint32_t kHostPid = 4242;
+
+// Plays the platform: records what the session asks for; the test fires timers and delivers the
+// host's side.
+class FakeDriver : public browser_sim::SessionDriver {
+ public:
+  double NowMs() override { return now_ms; }
+  std::int64_t WallClockSeconds() override { return 1700000000; }
+  std::optional<HostStart> StartHost(std::string_view arguments, bool cache_removal) override {
+    host_arguments = std::string(arguments);
+    started_for_cache_removal = cache_removal;
+    return HostStart{kHostPid, 77, cache_removal ? "" : "77.1", "tessel_iehost.exe"};
+  }
+  bool Send(std::unique_ptr<IPC::Message> message) override {
+    sent.push_back(std::move(message));
+    return !pipe_closed;
+  }
+  bool SendBytes(std::string bytes) override {
+    sent_bytes.push_back(std::move(bytes));
+    return true;
+  }
+  void ClosePipe() override { pipe_closed = true; }
+  void TerminateHost() override { terminated = true; }
+  std::string ReadHostDebugLog() override { return debug_log; }
+  std::optional<std::uint32_t> CreateTabWindow(std::int32_t routing_id) override {
+    windows[routing_id] = 0x500 + static_cast<std::uint32_t>(routing_id);
+    return windows[routing_id];
+  }
+  void ResizeTabWindow(std::int32_t, int, int) override {}
+  bool TakeScreenshot(const std::string& path) override {
+    screenshots.push_back(path);
+    return true;
+  }
+  void StartTimer(int delay_ms, int token) override { timers.push_back({delay_ms, token}); }
+  void Finished() override { finished = true; }
+  gfx::Rect WindowRect(std::uint32_t) const override { return gfx::Rect(1, 2, 3, 4); }
+  gfx::Rect RootWindowRect(std::uint32_t) const override { return gfx::Rect(0, 0, 9, 9); }
+
+  // The names of the messages sent, in order.
+  std::vector<std::string> SentNames() const {
+    std::vector<std::string> names;
+    for (const auto& message : sent) {
+      names.push_back(DecodeFields(*message).name + (message->is_reply() ? " (reply)" : ""));
+    }
+    return names;
+  }
+
+  struct Timer {
+    int delay_ms;
+    int token;
+  };
+  double now_ms = 0;
+  std::string host_arguments;
+  bool started_for_cache_removal = false;
+  std::vector<std::unique_ptr<IPC::Message>> sent;
+  std::vector<std::string> sent_bytes;
+  bool pipe_closed = false;
+  bool terminated = false;
+  std::string debug_log;
+  std::map<std::int32_t, std::uint32_t> windows;
+  std::vector<std::string> screenshots;
+  std::vector<Timer> timers;
+  bool finished = false;
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void Run(const std::string& text, browser_sim::SessionOptions options = {}) {
+    const browser_sim::ParseResult parsed = browser_sim::ParseScenario(text);
+    ASSERT_FALSE(parsed.error.has_value()) << parsed.error->message;
+    options.variables["PROFILE"] = "C:\\profile";
+    session_ = std::make_unique<Session>(parsed.scenario, options, &model_, &driver_, &trace_,
+                                         nullptr);
+    session_->Start();
+  }
+  // A fresh browser and platform for the next row of a table.
+  void Reset() {
+    session_.reset();
+    driver_ = FakeDriver();
+    model_ = BrowserModel(BrowserModel::Settings{base::FilePath(u"C:\\profile"), false, 2});
+    trace_text_.str("");
+  }
+  // Fires the newest timer (the one the session waits for).
+  void FireTimer() {
+    ASSERT_FALSE(driver_.timers.empty());
+    const FakeDriver::Timer timer = driver_.timers.back();
+    driver_.now_ms += timer.delay_ms;
+    session_->OnTimer(timer.token);
+  }
+  void FromHost(const IPC::Message& message) {
+    driver_.now_ms += 1;
+    session_->OnMessage(message);
+  }
+  // The "event" or "name" of every trace line, in order.
+  std::vector<std::string> TraceOutline() const {
+    std::vector<std::string> outline;
+    std::istringstream lines(trace_text_.str());
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* key : {"\"event\":\"", "\"name\":\""}) {
+        const std::size_t at = line.find(key);
+        if (at == std::string::npos) continue;
+        const std::size_t start = at + std::string(key).size();
+        std::string item = line.substr(start, line.find('"', start) - start);
+        if (line.find("\"dir\":\"in\"") != std::string::npos) item = "in " + item;
+        if (line.find("\"dir\":\"out\"") != std::string::npos) item = "out " + item;
+        if (item != "step") outline.push_back(item);
+        break;
+      }
+    }
+    return outline;
+  }
+
+  BrowserModel model_{BrowserModel::Settings{base::FilePath(u"C:\\profile"), false, 2}};
+  FakeDriver driver_;
+  std::ostringstream trace_text_;
+  browser_sim::TraceWriter trace_{&trace_text_};
+  std::unique_ptr<Session> session_;
+  base::FilePath path_;
+};
+
+TEST_F(SessionTest, StartUpProfilePathViewCreationAndTheHostsExit) {
+  Run(R"(title Start-up
+start host
+expect Hello with 1=$HOST_PID
+expect ViewHostMsg_GetProfilePath
+create tab 1
+expect nothing for 500 ms
+close pipe
+expect host exit code 0
+)");
+  EXPECT_EQ(driver_.host_arguments, "");
+  session_->OnConnected(kHostPid);
+  FromHost(ViewHostMsg_GetProfilePath(path_));
+  // The request was answered with the profile folder.
+  ASSERT_EQ(driver_.sent.size(), 2u);
+  EXPECT_TRUE(driver_.sent[0]->is_reply());
+  EXPECT_EQ(DecodeFields(*driver_.sent[0]).Find("1"), "C:\\profile");
+  // The tab's window is the parent the view is asked to live in.
+  const browser_sim::MessageFields create = DecodeFields(*driver_.sent[1]);
+  EXPECT_EQ(create.name, "ViewMsg_CreateView");
+  EXPECT_EQ(create.Find("routing"), std::to_string(IPC::MSG_ROUTING_CONTROL));
+  EXPECT_EQ(create.Find("parent_window"), std::to_string(driver_.windows[1]));
+  EXPECT_EQ(create.Find("1.routing_id"), "1");
+  EXPECT_EQ(create.Find("creation_cookie"), std::to_string(model_.FindTab(1)->creation_cookie));
+  FireTimer();  // nothing came
+  EXPECT_TRUE(driver_.pipe_closed);
+  EXPECT_FALSE(driver_.finished);
+  session_->OnChannelError();
+  session_->OnHostExit(0);
+  EXPECT_TRUE(driver_.finished);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+  EXPECT_EQ(TraceOutline(),
+            (std::vector<std::string>{"session_start", "host_started", "out Hello", "in Hello",
+                                      "in ViewHostMsg_GetProfilePath",
+                                      "out ViewHostMsg_GetProfilePath", "out ViewMsg_CreateView",
+                                      "pipe_closed", "channel_error", "host_exit",
+                                      "session_end"}));
+  EXPECT_NE(session_->Summary().find("Result: PASSED"), std::string::npos);
+}
+
+TEST_F(SessionTest, ExpectationsMatchInOrderAndOnFields) {
+  Run(R"(start host
+expect ViewHostMsg_UpdateState on tab 2 with 2=backforward
+expect ViewHostMsg_UpdateTitle with 2~=ell
+)");
+  // A title before the state does not count for the later expectation: order matters.
+  FromHost(ViewHostMsg_UpdateTitle(2, 1, u"hello"));
+  FromHost(ViewHostMsg_UpdateState(2, 1, "backforward"));
+  EXPECT_EQ(driver_.timers.size(), 2u);  // still waiting for a title after the state
+  FromHost(ViewHostMsg_UpdateTitle(2, 1, u"yellow"));
+  EXPECT_TRUE(driver_.pipe_closed);  // all steps done: the session closes the pipe
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
+TEST_F(SessionTest, AnExpectationNotMetInTimeSaysWhatCameInstead) {
+  Run(R"(start host
+expect ViewHostMsg_RenderViewReady on tab 1 within 1 s
+create tab 5
+)");
+  FromHost(ViewHostMsg_RenderViewReady(2));
+  FireTimer();
+  ASSERT_EQ(session_->failures().size(), 1u);
+  const std::string& failure = session_->failures()[0];
+  EXPECT_NE(failure.find("line 2"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("not within 1000 ms"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("closest: ViewHostMsg_RenderViewReady (routing 2"), std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find("its routing id was 2"), std::string::npos) << failure;
+  // The remaining steps do not run; the session still ends the host the browser's way.
+  EXPECT_TRUE(driver_.windows.empty());
+  EXPECT_TRUE(driver_.pipe_closed);
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->finished());
+  EXPECT_FALSE(session_->passed());
+}
+
+TEST_F(SessionTest, QuietPeriods) {
+  struct Row {
+    const char* name;
+    const char* step;
+    bool message_breaks_it;
+  };
+  const Row rows[] = {
+      {"nothing at all", "expect nothing for 300 ms", true},
+      {"not that message", "expect no ViewHostMsg_Close on tab 1 for 300 ms", true},
+      {"another message is fine", "expect no ViewHostMsg_Blur for 300 ms", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    Run(std::string("start host\n") + row.step + "\n");
+    FromHost(ViewHostMsg_Close(1));
+    if (!row.message_breaks_it) FireTimer();
+    session_->OnHostExit(0);
+    EXPECT_TRUE(session_->finished());
+    EXPECT_EQ(session_->passed(), !row.message_breaks_it) << session_->Summary();
+  }
+}
+
+TEST_F(SessionTest, TheHostMustExitWithCodeZero) {
+  Run("start host\n");
+  session_->OnHostExit(3);
+  EXPECT_TRUE(session_->finished());
+  ASSERT_EQ(session_->failures().size(), 1u);
+  EXPECT_EQ(session_->failures()[0], "the host exited with code 3");
+}
+
+TEST_F(SessionTest, AHostThatDoesNotExitIsTerminated) {
+  browser_sim::SessionOptions options;
+  options.exit_timeout_ms = 2000;
+  Run("start host\n", options);
+  EXPECT_TRUE(driver_.pipe_closed);
+  FireTimer();
+  EXPECT_TRUE(driver_.terminated);
+  EXPECT_TRUE(session_->finished());
+  ASSERT_EQ(session_->failures().size(), 1u);
+  EXPECT_NE(session_->failures()[0].find("did not exit within 2000 ms"), std::string::npos);
+}
+
+TEST_F(SessionTest, ThePipeClosingEndsAWaitAtOnce) {
+  Run("start host\nexpect ViewHostMsg_RenderViewReady\n");
+  session_->OnChannelError();
+  ASSERT_EQ(session_->failures().size(), 1u);
+  EXPECT_NE(session_->failures()[0].find("the pipe closed"), std::string::npos);
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->finished());
+}
+
+TEST_F(SessionTest, ReactsToNewWindowsAndClosingPagesAsABrowserDoes) {
+  Run("start host\ncreate tab 1\nexpect ViewHostMsg_Close on tab 101\n");
+  ViewHostMsg_CreateWindow_Params params;
+  params.opener_id = 1;
+  std::int32_t routing = 0;
+  std::int64_t cookie = 0;
+  const ViewHostMsg_CreateWindow request(params, routing, cookie);
+  FromHost(request);
+  ASSERT_NE(model_.FindTab(101), nullptr);
+  FromHost(ViewHostMsg_ShowView(1, 101, WindowOpenDisposition{3}, gfx::Rect(), true));
+  FromHost(ViewHostMsg_Close(101));
+  EXPECT_EQ(driver_.SentNames(),
+            (std::vector<std::string>{"ViewMsg_CreateView", "ViewHostMsg_CreateWindow (reply)",
+                                      "ViewMsg_AttachToParent", "ViewMsg_CloseView"}));
+  EXPECT_EQ(DecodeFields(*driver_.sent[2]).Find("1"), std::to_string(driver_.windows[101]));
+  EXPECT_EQ(driver_.sent[3]->routing_id(), 101);
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
+TEST_F(SessionTest, StepsThatCannotRunFail) {
+  struct Row {
+    const char* scenario;
+    const char* failure_part;
+  };
+  const Row rows[] = {
+      {"start host\nnavigate tab 3 to http://h/", "there is no tab 3"},
+      {"start host\ncreate tab 1\nnavigate tab 1 to $NOWHERE/a", "unknown variable $NOWHERE"},
+      {"start host\nclose pipe\ncreate tab 1", "the pipe to the host is not open"},
+      {"start host\nsend ViewMsg_Bogus to tab 1", "no browser message is named ViewMsg_Bogus"},
+      {"start host\nsend message 0x10002 to control payload 0g", "not hex"},
+      {"start host\ncookie http://h/ \"a=1; Secure\"", "does not keep this cookie"},
+      {"start host\nexpect cookies for http://h/ are a=1", "the cookies are \"\""},
+      {"start host\nexpect empty debug log", "debug.log holds"},
+      {"start host\nstart host", "started already"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scenario);
+    Reset();
+    driver_.debug_log = "[0101/000000:ERROR:x.cc(1)] oops\n";
+    Run(row.scenario);
+    session_->OnHostExit(0);
+    ASSERT_EQ(session_->failures().size(), 1u);
+    EXPECT_NE(session_->failures()[0].find(row.failure_part), std::string::npos)
+        << session_->failures()[0];
+  }
+}
+
+TEST_F(SessionTest, CookiesHistoryAndMalformedMessages) {
+  Run(R"(start host
+cookie http://h.com/ "sid=1; HttpOnly"
+cookie http://h.com/ "theme=dark"
+expect cookies for http://h.com/ are "sid=1; theme=dark"
+expect cookies for http://h.com/ are theme=dark as script
+send message 0x10002 to control payload 01000000
+send bytes 0a0b
+)");
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  EXPECT_EQ(driver_.sent[0]->type(), 0x10002u);
+  EXPECT_EQ(driver_.sent[0]->payload_size(), 4u);
+  EXPECT_EQ(driver_.sent_bytes, std::vector<std::string>{"\x0a\x0b"});
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+  // The malformed message is traced with its raw bytes.
+  EXPECT_NE(trace_text_.str().find("\"malformed\":true"), std::string::npos);
+  EXPECT_NE(trace_text_.str().find("\"raw\":\"04000000ffffff7f0200010002000000"
+                                   "01000000\""),
+            std::string::npos)
+      << trace_text_.str();
+  EXPECT_NE(trace_text_.str().find("\"bytes\":\"0a0b\""), std::string::npos);
+}
+
+TEST_F(SessionTest, CacheRemovalModeStartsTheHostWithItsSwitchesAndNoPipe) {
+  Run("start host to remove cache since 1600000000\nexpect host exit code 0 within 30 s\n");
+  EXPECT_TRUE(driver_.started_for_cache_removal);
+  EXPECT_EQ(driver_.host_arguments,
+            "--type=removecacheie --begintime=1600000000 --endtime=1700000000 "
+            "\"--profilepath=C:\\profile\"");
+  EXPECT_FALSE(driver_.pipe_closed);
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
+TEST_F(SessionTest, ScreenshotsByStepAndAtTheEnd) {
+  browser_sim::SessionOptions options;
+  options.screenshot_at_end = "end.png";
+  options.screenshot_directory = "shots";
+  Run("start host\nscreenshot\nscreenshot named.png\n", options);
+  session_->OnHostExit(0);
+  EXPECT_EQ(driver_.screenshots,
+            (std::vector<std::string>{"shots/screenshot-2.png", "named.png", "end.png"}));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Scenario: the script of one browser session, read from a small text file. One step a line, in
+// words that tell the story of the session; "#" starts a comment, "..." quotes text with spaces
+// (\" and \\ inside), $NAME or ${NAME} is replaced when the step runs (SERVER, PORT, PROFILE,
+// HOST_PID, CHANNEL, and whatever the command line defines).
+//
+//   title "A tab shows a page"
+//   start host
+//   expect Hello
+//   expect ViewHostMsg_GetProfilePath
+//   create tab 1
+//   expect ViewHostMsg_RenderViewReady on tab 1
+//   navigate tab 1 to $SERVER/index.html
+//   expect ViewHostMsg_FrameNavigate on tab 1 with page_id=1 url=$SERVER/index.html within 20 s
+//   close pipe
+//   expect host exit code 0
+//
+// The steps (N: a routing id; D: a duration such as "500 ms" or "10 s"):
+//
+//   title TEXT                      note TEXT                   timeout D (default for expects)
+//   start host [with ARGS]          close pipe                  wait D
+//   start host to remove cache since T [with ARGS]   the cache-removal mode (no pipe)
+//   create tab N                    attach tab N                close tab N
+//   navigate tab N to URL           reload tab N                stop tab N
+//   find TEXT in tab N [backward]   stop finding in tab N
+//   zoom tab N in|out|reset         zoom tab N to level L       resize tab N to WxH
+//   focus tab N                     unfocus tab N               set encoding of tab N to NAME
+//   capture thumbnail of tab N      fetch favicon URL for tab N [size S]
+//   set next page id P              zoom views of URL to level L
+//   discard cache on|off
+//   send NAME to tab N|control [with VALUE...]   any browser message by its catalogue name;
+//                                   values in parameter order, a record's fields as field=value
+//   send message TYPE to tab N|control|none [payload HEX]   a message with any type and payload
+//   send bytes HEX                  raw bytes on the pipe
+//   cookie URL LINE                 the browser's own cookie, as a server would have set it
+//   visit URL                       a page in the browser's history
+//   refuse new windows              accept new windows          answer engine E
+//   expect NAME [on tab N] [with FIELD=VALUE|FIELD~=PART ...] [within D]
+//   expect nothing for D            expect no NAME [on tab N] for D
+//   expect cookies for URL are TEXT [as script]
+//   expect host exit [code C] [within D]
+//   expect empty debug log
+//   screenshot [FILE]
+#ifndef TESSEL_TOOLS_BROWSER_SIM_SCENARIO_H_
+#define TESSEL_TOOLS_BROWSER_SIM_SCENARIO_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace browser_sim {
+
+enum class StepKind {
+  kTitle,
+  kNote,
+  kTimeout,
+  kStartHost,
+  kClosePipe,
+  kWait,
+  kCreateTab,
+  kAttachTab,
+  kCloseTab,
+  kNavigate,
+  kReload,
+  kStop,
+  kFind,
+  kStopFind,
+  kZoom,
+  kResize,
+  kFocus,
+  kSetEncoding,
+  kCaptureThumbnail,
+  kFetchFavicon,
+  kSetNextPageId,
+  kZoomHostViews,
+  kDiscardCache,
+  kSendNamed,
+  kSendMessage,
+  kSendBytes,
+  kCookie,
+  kVisit,
+  kRefuseWindows,
+  kAnswerEngine,
+  kExpect,
+  kExpectNothing,
+  kExpectNo,
+  kExpectCookies,
+  kExpectHostExit,
+  kExpectEmptyDebugLog,
+  kScreenshot,
+};
+
+// One FIELD=VALUE (or FIELD~=PART) of an expect step.
+struct FieldCondition {
+  std::string field;
+  std::string value;  // variables not yet replaced
+  bool contains = false;
+};
+
+// Where a sent message goes.
+enum class Target { kTab, kControl, kNone };
+
+struct Step {
+  StepKind kind = StepKind::kNote;
+  int line = 0;      // 1-based line in the file
+  std::string text;  // the step as written, for traces and failures
+
+  int tab = 0;                  // "tab N", "on tab N"
+  std::optional<int> on_tab;    // expect: the routing id the message must carry
+  Target target = Target::kTab; // send
+  std::string name;             // message name (expect, send)
+  std::string argument;         // URL, text, file, arguments, encoding, hex bytes
+  std::string second_argument;  // cookie line, expected cookies, payload
+  std::int64_t number = 0;  // level, page id, size, engine, type, exit code, zoom command, time
+  bool has_number = false;      // number was given (exit code, favicon size)
+  int width = 0;
+  int height = 0;
+  bool flag = false;            // backward, as script, discard on, cache removal
+  std::optional<int> duration_ms;  // wait, for, within
+  std::vector<FieldCondition> conditions;
+  std::vector<std::string> values;  // send NAME ... with
+};
+
+struct Scenario {
+  std::string title;
+  std::vector<Step> steps;
+};
+
+struct ParseError {
+  int line = 0;
+  std::string message;
+};
+
+// Reads a whole scenario; the first error ends the reading.
+struct ParseResult {
+  Scenario scenario;
+  std::optional<ParseError> error;
+};
+[[nodiscard]] ParseResult ParseScenario(std::string_view text);
+
+// "500 ms", "10 s", "2.5s", "250ms": milliseconds, or nothing.
+[[nodiscard]] std::optional<int> ParseDuration(std::string_view number, std::string_view unit);
+
+// Replaces $NAME and ${NAME} (NAME: letters, digits, "_") by their values ("$$" is a "$");
+// nothing when a name is unknown (*unknown then names it).
+using Variables = std::map<std::string, std::string, std::less<>>;
+[[nodiscard]] std::optional<std::string> Substitute(std::string_view text,
+                                                    const Variables& variables,
+                                                    std::string* unknown);
+
+}  // namespace browser_sim
+
+#endif  // TESSEL_TOOLS_BROWSER_SIM_SCENARIO_H_

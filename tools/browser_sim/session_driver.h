@@ -1,0 +1,59 @@
+// SessionDriver: what a Session needs from the platform: the host process and its pipe, the
+// browser's windows, a clock and timers. The Windows side implements it with real processes,
+// pipes and windows; tests implement it with fakes.
+#ifndef TESSEL_TOOLS_BROWSER_SIM_SESSION_DRIVER_H_
+#define TESSEL_TOOLS_BROWSER_SIM_SESSION_DRIVER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ipc/ipc_message.h"
+#include "tools/browser_sim/browser_model.h"
+
+namespace browser_sim {
+
+struct HostStart {
+  std::uint32_t pid = 0;
+  std::uint32_t browser_pid = 0;  // this process: what the browser's hello carries
+  std::string channel_id;     // empty in the cache-removal mode (no pipe)
+  std::string command_line;   // as given to the process, for the trace
+};
+
+class SessionDriver : public WindowGeometry {
+ public:
+  // Milliseconds since the session began: the clock of the trace.
+  [[nodiscard]] virtual double NowMs() = 0;
+  // Seconds since 1970, for cookie expiry.
+  [[nodiscard]] virtual std::int64_t WallClockSeconds() = 0;
+
+  // Creates the pipe of a fresh channel and starts the host with "--channel=<id>" and
+  // extra_arguments; with cache_removal, starts it with extra_arguments only and no pipe. Nothing
+  // when either step failed.
+  virtual std::optional<HostStart> StartHost(std::string_view extra_arguments,
+                                             bool cache_removal) = 0;
+  // Writes a message to the pipe; false when the pipe is not open.
+  virtual bool Send(std::unique_ptr<IPC::Message> message) = 0;
+  virtual bool SendBytes(std::string bytes) = 0;
+  virtual void ClosePipe() = 0;
+  virtual void TerminateHost() = 0;
+  // The host's "debug.log" ("" when there is none).
+  [[nodiscard]] virtual std::string ReadHostDebugLog() = 0;
+
+  // A tab window for a view, inside the frame window; its handle, or nothing on failure.
+  virtual std::optional<std::uint32_t> CreateTabWindow(std::int32_t routing_id) = 0;
+  virtual void ResizeTabWindow(std::int32_t routing_id, int width, int height) = 0;
+  // Writes a PNG of the frame window; false on failure.
+  virtual bool TakeScreenshot(const std::string& path) = 0;
+
+  // Session::OnTimer(token) after delay_ms.
+  virtual void StartTimer(int delay_ms, int token) = 0;
+  // The session has ended (passed or not); nothing more will be asked.
+  virtual void Finished() = 0;
+};
+
+}  // namespace browser_sim
+
+#endif  // TESSEL_TOOLS_BROWSER_SIM_SESSION_DRIVER_H_
