@@ -110,11 +110,13 @@ TEST_F(BrowserModelTest, NewWindowsGetRoutingIdsAndCookiesOrAreRefused) {
   params.opener_id = 1;
   params.creation_cookie = opener_cookie;
   ViewHostMsg_CreateWindow::ReplyParam first;
-  ASSERT_TRUE(Ask<ViewHostMsg_CreateWindow>(ViewHostMsg_CreateWindow(params, int_, int64_), &first));
+  ASSERT_TRUE(
+      Ask<ViewHostMsg_CreateWindow>(ViewHostMsg_CreateWindow(params, int_, int64_), &first));
   EXPECT_EQ(std::get<0>(first), BrowserModel::kFirstOpenedRoutingId);
   EXPECT_NE(std::get<1>(first), opener_cookie);
   ViewHostMsg_CreateWindow::ReplyParam second;
-  ASSERT_TRUE(Ask<ViewHostMsg_CreateWindow>(ViewHostMsg_CreateWindow(params, int_, int64_), &second));
+  ASSERT_TRUE(
+      Ask<ViewHostMsg_CreateWindow>(ViewHostMsg_CreateWindow(params, int_, int64_), &second));
   EXPECT_EQ(std::get<0>(second), BrowserModel::kFirstOpenedRoutingId + 1);
   EXPECT_NE(std::get<1>(second), std::get<1>(first));
   const browser_sim::Tab* opened = model_.FindTab(std::get<0>(second));

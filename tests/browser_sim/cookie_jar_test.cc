@@ -196,16 +196,16 @@ TEST(CookieDateTest, ReadsTheFormsServersSend) {
   const DateCase cases[] = {
       {"Wed, 15 Nov 2023 00:00:00 GMT", 1700006400},
       {"Wednesday, 15-Nov-23 00:00:00 GMT", 1700006400},  // two-digit year 00-69: 20xx
-      {"Thu Jan  1 00:00:00 1970", 0},                     // asctime order
-      {"15 nov 2023 0:0:0", 1700006400},                   // one-digit time fields
-      {"Sat, 01-Jan-99 12:30:45 GMT", 915193845},          // 70-99: 19xx
-      {"Tue, 29 Feb 2000 00:00:00 GMT", 951782400},        // a leap day
-      {"Wed, 29 Feb 2023 00:00:00 GMT", std::nullopt},     // no such day
+      {"Thu Jan  1 00:00:00 1970", 0},                    // asctime order
+      {"15 nov 2023 0:0:0", 1700006400},                  // one-digit time fields
+      {"Sat, 01-Jan-99 12:30:45 GMT", 915193845},         // 70-99: 19xx
+      {"Tue, 29 Feb 2000 00:00:00 GMT", 951782400},       // a leap day
+      {"Wed, 29 Feb 2023 00:00:00 GMT", std::nullopt},    // no such day
       {"Wed, 31 Apr 2023 00:00:00 GMT", std::nullopt},
-      {"Wed, 15 Nov 2023 24:00:00 GMT", std::nullopt},     // hour out of range
-      {"Wed, 15 Nov 1600 00:00:00 GMT", std::nullopt},     // before 1601
-      {"Wed, 15 Nov 00:00:00 GMT", std::nullopt},          // no year
-      {"15 2023 00:00:00", std::nullopt},                  // no month
+      {"Wed, 15 Nov 2023 24:00:00 GMT", std::nullopt},  // hour out of range
+      {"Wed, 15 Nov 1600 00:00:00 GMT", std::nullopt},  // before 1601
+      {"Wed, 15 Nov 00:00:00 GMT", std::nullopt},       // no year
+      {"15 2023 00:00:00", std::nullopt},               // no month
       {"", std::nullopt},
   };
   for (const DateCase& c : cases) {

@@ -35,6 +35,7 @@ TEST(MessageFieldsTest, FlattensParametersAndRecords) {
       {"name", "ViewHostMsg_FrameNavigate"},
       {"routing", "5"},
       {"type", "0x2000b"},
+      {"flags", "0x2"},
       {"page_id", "3"},
       {"1.page_id", "3"},
       {"url", "http://h/a"},
@@ -42,9 +43,9 @@ TEST(MessageFieldsTest, FlattensParametersAndRecords) {
       {"mime_type", "text/html"},
       {"status_code", "200"},
       {"field5.count", "0"},
-      {"id", std::nullopt},        // asynchronous: no message id
+      {"id", std::nullopt},  // asynchronous: no message id
       {"nosuch", std::nullopt},
-      {"age_id", std::nullopt},    // only whole path segments match
+      {"age_id", std::nullopt},  // only whole path segments match
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.field);
@@ -78,11 +79,13 @@ TEST(MessageFieldsTest, SynchronousRequestsAndReplies) {
   const ViewHostMsg_GetProfilePath request(path);
   const MessageFields fields = DecodeFields(request);
   EXPECT_EQ(fields.Find("id"), std::to_string(request.id()));
+  EXPECT_EQ(fields.Find("flags"), "0x26");  // normal priority, synchronous, unblock
 
   std::unique_ptr<IPC::Message> reply = IPC::SyncMessage::GenerateReply(request);
   ViewHostMsg_GetProfilePath::WriteReplyParams(reply.get(), base::FilePath(u"C:\\p"));
   const MessageFields reply_fields = DecodeFields(*reply);
   EXPECT_TRUE(reply_fields.decoded);
+  EXPECT_EQ(reply_fields.Find("flags"), "0xa");  // normal priority, reply
   EXPECT_EQ(reply_fields.Find("1"), "C:\\p");
 }
 
@@ -122,7 +125,8 @@ TEST(MessageBuilderTest, BuildsBrowserMessagesFromWords) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string error;
-    const std::unique_ptr<IPC::Message> message = BuildBrowserMessage(row.name, 7, row.values, &error);
+    const std::unique_ptr<IPC::Message> message =
+        BuildBrowserMessage(row.name, 7, row.values, "", &error);
     ASSERT_NE(message, nullptr) << error;
     const MessageFields fields = DecodeFields(*message);
     EXPECT_TRUE(fields.decoded);
@@ -151,13 +155,42 @@ TEST(MessageBuilderTest, RefusesWhatItCannotBuild) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string error;
-    const std::unique_ptr<IPC::Message> message = BuildBrowserMessage(row.name, 7, row.values, &error);
+    const std::unique_ptr<IPC::Message> message =
+        BuildBrowserMessage(row.name, 7, row.values, "", &error);
     if (std::string(row.error_part).empty()) {
       EXPECT_NE(message, nullptr) << error;
     } else {
       EXPECT_EQ(message, nullptr);
       EXPECT_NE(error.find(row.error_part), std::string::npos) << error;
     }
+  }
+}
+
+TEST(MessageBuilderTest, CutsARecordAfterAField) {
+  std::string error;
+  const std::unique_ptr<IPC::Message> whole = BuildBrowserMessage(
+      "ViewMsg_CreateView", IPC::MSG_ROUTING_CONTROL, {"routing_id=4"}, "", &error);
+  const std::unique_ptr<IPC::Message> cut = BuildBrowserMessage(
+      "ViewMsg_CreateView", IPC::MSG_ROUTING_CONTROL, {"routing_id=4"}, "routing_id", &error);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(cut, nullptr) << error;
+  // Only the cookie (8 bytes) and the empty wide string (4) are missing.
+  EXPECT_EQ(cut->payload_size() + 12, whole->payload_size());
+  EXPECT_EQ(std::string(cut->payload(), cut->payload_size()),
+            std::string(whole->payload(), cut->payload_size()));
+  EXPECT_FALSE(DecodeFields(*cut).decoded);
+
+  struct Row {
+    const char* name;
+    const char* cut_after;
+    const char* error_part;
+  };
+  const Row rows[] = {{"ViewMsg_CreateView", "nosuch", "no field nosuch"},
+                      {"ViewMsg_SetFocus", "x", "needs a message whose parameter is a record"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(BuildBrowserMessage(row.name, 1, {}, row.cut_after, &error), nullptr);
+    EXPECT_NE(error.find(row.error_part), std::string::npos) << error;
   }
 }
 

@@ -49,10 +49,10 @@ std::string Inflate(const std::string& zlib) {
   while (!last && pos + 5 <= zlib.size()) {
     last = zlib[pos] & 1;
     EXPECT_EQ(zlib[pos] & 6, 0);  // stored
-    const std::size_t size = static_cast<unsigned char>(zlib[pos + 1]) |
-                             static_cast<unsigned char>(zlib[pos + 2]) << 8;
-    const std::size_t complement = static_cast<unsigned char>(zlib[pos + 3]) |
-                                   static_cast<unsigned char>(zlib[pos + 4]) << 8;
+    const std::size_t size =
+        static_cast<unsigned char>(zlib[pos + 1]) | static_cast<unsigned char>(zlib[pos + 2]) << 8;
+    const std::size_t complement =
+        static_cast<unsigned char>(zlib[pos + 3]) | static_cast<unsigned char>(zlib[pos + 4]) << 8;
     EXPECT_EQ(size ^ complement, 0xFFFFu);
     raw += zlib.substr(pos + 5, size);
     pos += 5 + size;
@@ -97,9 +97,9 @@ TEST(PngWriterTest, WritesHeaderRowsAndEnd) {
     ASSERT_EQ(raw.size(), stride * static_cast<std::size_t>(row.height));
     for (int y = 0; y < row.height; ++y) {
       EXPECT_EQ(raw[y * stride], '\0');  // filter: none
-      EXPECT_EQ(raw.substr(y * stride + 1, stride - 1),
-                std::string(reinterpret_cast<const char*>(rgb.data()) + y * (stride - 1),
-                            stride - 1));
+      EXPECT_EQ(
+          raw.substr(y * stride + 1, stride - 1),
+          std::string(reinterpret_cast<const char*>(rgb.data()) + y * (stride - 1), stride - 1));
     }
   }
 }

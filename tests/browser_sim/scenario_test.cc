@@ -57,7 +57,6 @@ TEST(ScenarioTest, ReadsEveryKindOfStep) {
       {"fetch favicon http://h/i.ico for tab 1", StepKind::kFetchFavicon, 1, "http://h/i.ico", 16},
       {"fetch favicon http://h/i.ico for tab 1 size 32", StepKind::kFetchFavicon, 1,
        "http://h/i.ico", 32},
-      {"send bytes 01 02 ff", StepKind::kSendBytes, 0, "01 02 ff", 0},
       {"cookie http://h/ \"a=1; Path=/\"", StepKind::kCookie, 0, "http://h/", 0},
       {"visit http://h/seen", StepKind::kVisit, 0, "http://h/seen", 0},
       {"answer engine 1", StepKind::kAnswerEngine, 0, "", 1},
@@ -79,7 +78,8 @@ TEST(ScenarioTest, ReadsEveryKindOfStep) {
 
 TEST(ScenarioTest, ReadsExpectations) {
   Step step = ParseOne(
-      "expect ViewHostMsg_FrameNavigate on tab 1 with page_id=1 \"title=a b\" url~=/x within 2.5 s");
+      "expect ViewHostMsg_FrameNavigate on tab 1 with page_id=1 \"title=a b\" url~=/x within 2.5 "
+      "s");
   EXPECT_EQ(step.kind, StepKind::kExpect);
   EXPECT_EQ(step.name, "ViewHostMsg_FrameNavigate");
   EXPECT_EQ(step.on_tab, 1);
@@ -205,9 +205,9 @@ TEST(ScenarioTest, Durations) {
     std::optional<int> ms;
   };
   const Row rows[] = {
-      {"500", "ms", 500}, {"10", "s", 10000}, {"2.5", "s", 2500}, {"0", "ms", 0},
-      {"1", "min", std::nullopt}, {"-1", "s", std::nullopt}, {"", "s", std::nullopt},
-      {"3601", "s", std::nullopt},  // more than an hour
+      {"500", "ms", 500},      {"10", "s", 10000},          {"2.5", "s", 2500},
+      {"0", "ms", 0},          {"1", "min", std::nullopt},  {"-1", "s", std::nullopt},
+      {"", "s", std::nullopt}, {"3601", "s", std::nullopt},  // more than an hour
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.number) + row.unit);

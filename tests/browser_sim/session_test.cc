@@ -36,10 +36,6 @@ class FakeDriver : public browser_sim::SessionDriver {
     sent.push_back(std::move(message));
     return !pipe_closed;
   }
-  bool SendBytes(std::string bytes) override {
-    sent_bytes.push_back(std::move(bytes));
-    return true;
-  }
   void ClosePipe() override { pipe_closed = true; }
   void TerminateHost() override { terminated = true; }
   std::string ReadHostDebugLog() override { return debug_log; }
@@ -74,7 +70,6 @@ class FakeDriver : public browser_sim::SessionDriver {
   std::string host_arguments;
   bool started_for_cache_removal = false;
   std::vector<std::unique_ptr<IPC::Message>> sent;
-  std::vector<std::string> sent_bytes;
   bool pipe_closed = false;
   bool terminated = false;
   std::string debug_log;
@@ -90,8 +85,8 @@ class SessionTest : public ::testing::Test {
     const browser_sim::ParseResult parsed = browser_sim::ParseScenario(text);
     ASSERT_FALSE(parsed.error.has_value()) << parsed.error->message;
     options.variables["PROFILE"] = "C:\\profile";
-    session_ = std::make_unique<Session>(parsed.scenario, options, &model_, &driver_, &trace_,
-                                         nullptr);
+    session_ =
+        std::make_unique<Session>(parsed.scenario, options, &model_, &driver_, &trace_, nullptr);
     session_->Start();
   }
   // A fresh browser and platform for the next row of a table.
@@ -110,7 +105,7 @@ class SessionTest : public ::testing::Test {
   }
   void FromHost(const IPC::Message& message) {
     driver_.now_ms += 1;
-    session_->OnMessage(message);
+    session_->OnMessage(message, driver_.now_ms);
   }
   // The "event" or "name" of every trace line, in order.
   std::vector<std::string> TraceOutline() const {
@@ -150,7 +145,7 @@ close pipe
 expect host exit code 0
 )");
   EXPECT_EQ(driver_.host_arguments, "");
-  session_->OnConnected(kHostPid);
+  session_->OnConnected(kHostPid, 1);
   FromHost(ViewHostMsg_GetProfilePath(path_));
   // The request was answered with the profile folder.
   ASSERT_EQ(driver_.sent.size(), 2u);
@@ -174,8 +169,7 @@ expect host exit code 0
             (std::vector<std::string>{"session_start", "host_started", "out Hello", "in Hello",
                                       "in ViewHostMsg_GetProfilePath",
                                       "out ViewHostMsg_GetProfilePath", "out ViewMsg_CreateView",
-                                      "pipe_closed", "channel_error", "host_exit",
-                                      "session_end"}));
+                                      "pipe_closed", "channel_error", "host_exit", "session_end"}));
   EXPECT_NE(session_->Summary().find("Result: PASSED"), std::string::npos);
 }
 
@@ -323,12 +317,10 @@ cookie http://h.com/ "theme=dark"
 expect cookies for http://h.com/ are "sid=1; theme=dark"
 expect cookies for http://h.com/ are theme=dark as script
 send message 0x10002 to control payload 01000000
-send bytes 0a0b
 )");
   ASSERT_EQ(driver_.sent.size(), 1u);
   EXPECT_EQ(driver_.sent[0]->type(), 0x10002u);
   EXPECT_EQ(driver_.sent[0]->payload_size(), 4u);
-  EXPECT_EQ(driver_.sent_bytes, std::vector<std::string>{"\x0a\x0b"});
   session_->OnHostExit(0);
   EXPECT_TRUE(session_->passed()) << session_->Summary();
   // The malformed message is traced with its raw bytes.
@@ -337,7 +329,6 @@ send bytes 0a0b
                                    "01000000\""),
             std::string::npos)
       << trace_text_.str();
-  EXPECT_NE(trace_text_.str().find("\"bytes\":\"0a0b\""), std::string::npos);
 }
 
 TEST_F(SessionTest, CacheRemovalModeStartsTheHostWithItsSwitchesAndNoPipe) {
@@ -349,6 +340,26 @@ TEST_F(SessionTest, CacheRemovalModeStartsTheHostWithItsSwitchesAndNoPipe) {
   EXPECT_FALSE(driver_.pipe_closed);
   session_->OnHostExit(0);
   EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
+TEST_F(SessionTest, LookingForAMessageOnlyReports) {
+  Run(R"(start host
+look for ViewHostMsg_GetProfilePath within 3 s
+look for ViewHostMsg_RenderViewReady within 1 s
+expect ViewHostMsg_Blur
+)");
+  FromHost(ViewHostMsg_GetProfilePath(path_));
+  FireTimer();  // no view becomes ready
+  FromHost(ViewHostMsg_Blur(1));
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+  const std::string summary = session_->Summary();
+  EXPECT_NE(summary.find("ViewHostMsg_GetProfilePath: came 1 ms after the host's start"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("ViewHostMsg_RenderViewReady: did not come (not within 1000 ms)"),
+            std::string::npos)
+      << summary;
 }
 
 TEST_F(SessionTest, ScreenshotsByStepAndAtTheEnd) {

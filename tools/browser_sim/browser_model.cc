@@ -73,8 +73,9 @@ std::unique_ptr<IPC::Message> BrowserModel::Answer(const IPC::Message& request,
             return std::optional(std::tuple(cookies_.GetCookies(url, AccessOf(from_network), now)));
           });
     case ViewHostMsg_QueryVisitedLink::ID:
-      return Serve<ViewHostMsg_QueryVisitedLink>(
-          request, [&](const GURL& url) { return std::optional(std::tuple(history_.IsVisited(url))); });
+      return Serve<ViewHostMsg_QueryVisitedLink>(request, [&](const GURL& url) {
+        return std::optional(std::tuple(history_.IsVisited(url)));
+      });
     case ViewHostMsg_CreateWindow::ID:
       return Serve<ViewHostMsg_CreateWindow>(
           request, [&](const ViewHostMsg_CreateWindow_Params& params) {
@@ -102,14 +103,13 @@ std::unique_ptr<IPC::Message> BrowserModel::Answer(const IPC::Message& request,
         return std::tuple(geometry.RootWindowRect(tab->window));
       });
     case ViewHostMsg_QueryState::ID:
-      return Serve<ViewHostMsg_QueryState>(
-          request, [&]() -> std::optional<std::tuple<bool, bool>> {
-            const Tab* tab = FindTab(routing);
-            if (!tab) return std::nullopt;
-            const bool back = !tab->pages.empty() && tab->current > 0;
-            const bool forward = !tab->pages.empty() && tab->current + 1 < tab->pages.size();
-            return std::tuple(back, forward);
-          });
+      return Serve<ViewHostMsg_QueryState>(request, [&]() -> std::optional<std::tuple<bool, bool>> {
+        const Tab* tab = FindTab(routing);
+        if (!tab) return std::nullopt;
+        const bool back = !tab->pages.empty() && tab->current > 0;
+        const bool forward = !tab->pages.empty() && tab->current + 1 < tab->pages.size();
+        return std::tuple(back, forward);
+      });
     default:
       return ErrorReply(request);
   }
@@ -142,10 +142,10 @@ void BrowserModel::Observe(const IPC::Message& message, std::int64_t now) {
       if (tab) tab->ready = true;
       break;
     case ViewHostMsg_FrameNavigate::ID:
-      ViewHostMsg_FrameNavigate::Dispatch(
-          message, [&](const ViewHostMsg_FrameNavigate_Params& params) {
-            if (tab) CommitPage(*tab, params.page_id, params.url);
-          });
+      ViewHostMsg_FrameNavigate::Dispatch(message,
+                                          [&](const ViewHostMsg_FrameNavigate_Params& params) {
+                                            if (tab) CommitPage(*tab, params.page_id, params.url);
+                                          });
       break;
     case ViewHostMsg_UpdateTitle::ID:
       ViewHostMsg_UpdateTitle::Dispatch(message, [&](std::int32_t, const std::u16string& title) {

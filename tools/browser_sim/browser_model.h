@@ -4,8 +4,8 @@
 // pages, titles, cookies from responses) and builds the reply to every request:
 //
 //   ViewHostMsg_GetProfilePath       the profile folder
-//   ViewHostMsg_GetCookies           the jar's Cookie value for the URL (HttpOnly hidden from script)
-//   ViewHostMsg_QueryVisitedLink     whether the history holds the URL
+//   ViewHostMsg_GetCookies           the jar's Cookie value for the URL (HttpOnly hidden from
+//   script) ViewHostMsg_QueryVisitedLink     whether the history holds the URL
 //   ViewHostMsg_CreateWindow         a new routing id and creation cookie, or routing id -2 when
 //                                    new windows are refused or the opener is not a live tab
 //   ViewHostMsg_QueryEngine          the engine to use (2: this engine)
@@ -47,10 +47,10 @@ struct Tab {
   std::uint32_t window = 0;  // the tab window (0 until it has one)
   std::int32_t opener = IPC::MSG_ROUTING_NONE;
   std::int64_t creation_cookie = 0;
-  bool ready = false;    // ViewHostMsg_RenderViewReady came
-  bool closed = false;   // ViewMsg_CloseView was sent
+  bool ready = false;   // ViewHostMsg_RenderViewReady came
+  bool closed = false;  // ViewMsg_CloseView was sent
   bool loading = false;
-  std::string url;       // last committed page
+  std::string url;  // last committed page
   std::u16string title;
   std::vector<std::int32_t> pages;  // committed page ids, oldest first
   std::size_t current = 0;          // index of the page shown, when pages is not empty

@@ -32,8 +32,8 @@ std::optional<std::int64_t> MaxAgeExpiry(std::string_view value, std::int64_t no
   if (value.empty()) return std::nullopt;
   const bool negative = value.front() == '-';
   const std::string_view digits = negative ? value.substr(1) : value;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; })) {
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   if (negative) return kEarliest;
@@ -66,8 +66,8 @@ std::optional<ParsedLine> ParseLine(std::string_view line, std::int64_t now) {
   parsed.name = std::string(Trim(pair.substr(0, equals)));
   parsed.value = std::string(Trim(pair.substr(equals + 1)));
   if (parsed.name.empty()) return std::nullopt;
-  std::string_view rest = semicolon == std::string_view::npos ? std::string_view()
-                                                              : line.substr(semicolon + 1);
+  std::string_view rest =
+      semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1);
   while (!rest.empty()) {
     const std::size_t next = rest.find(';');
     const std::string_view attribute = rest.substr(0, next);

@@ -35,7 +35,7 @@ struct Cookie {
   bool secure = false;
   bool http_only = false;
   bool persistent = false;
-  std::int64_t expiry = 0;    // seconds since 1970, when persistent
+  std::int64_t expiry = 0;     // seconds since 1970, when persistent
   std::uint64_t creation = 0;  // order of creation; kept when a cookie is replaced
 };
 

@@ -37,14 +37,15 @@ bool ParseValue(std::string_view text, bool* out) {
 
 template <class T>
 requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) bool ParseValue(std::string_view text,
-                                                                             T* out) {
+                                                                            T* out) {
   const std::optional<T> value = ReadInteger<T>(text);
   if (value) *out = *value;
   return value.has_value();
 }
 
 template <class T>
-requires std::is_enum_v<T> bool ParseValue(std::string_view text, T* out) {
+requires std::is_enum_v<T>
+bool ParseValue(std::string_view text, T* out) {
   std::underlying_type_t<T> value{};
   if (!ParseValue(text, &value)) return false;
   *out = static_cast<T>(value);
@@ -131,7 +132,8 @@ bool SetFields(const std::vector<std::string>& values, R* record, std::string* e
         },
         R::Fields());
     if (!found || !read) {
-      *error = found ? "the value of " + std::string(field_name) + " does not read, or the field "
+      *error = found ? "the value of " + std::string(field_name) +
+                           " does not read, or the field "
                            "is not a plain value"
                      : "the record has no field " + std::string(field_name);
       return false;
@@ -177,24 +179,57 @@ bool FillParams(const std::vector<std::string>& values, Tuple* params, std::stri
   return ok;
 }
 
+template <class Tuple>
+constexpr bool kIsOneRecord = false;
+template <class T>
+constexpr bool kIsOneRecord<std::tuple<T>> = IPC::WireRecord<T>;
+
+// Writes a record's fields up to and including the one named cut_after; false when there is none.
+template <IPC::WireRecord R>
+bool WriteRecordUpTo(IPC::Message* message, const R& record, std::string_view cut_after) {
+  bool written = false;
+  std::apply(
+      [&](const auto&... field) {
+        (
+            [&] {
+              if (written) return;
+              IPC::WriteParam(message, record.*field.member);
+              written = field.name == cut_after;
+            }(),
+            ...);
+      },
+      R::Fields());
+  return written;
+}
+
 template <class M>
-std::unique_ptr<IPC::Message> Build(std::int32_t routing_id,
-                                    const std::vector<std::string>& values, std::string* error) {
+std::unique_ptr<IPC::Message> Build(std::int32_t routing_id, const std::vector<std::string>& values,
+                                    std::string_view cut_after, std::string* error) {
   typename M::Param params;
   if (!FillParams(values, &params, error)) return nullptr;
   auto message = std::make_unique<IPC::Message>(routing_id, M::ID);
-  std::apply([&](const auto&... param) { IPC::WriteParams(message.get(), param...); }, params);
-  return message;
+  if (cut_after.empty()) {
+    std::apply([&](const auto&... param) { IPC::WriteParams(message.get(), param...); }, params);
+    return message;
+  }
+  if constexpr (kIsOneRecord<typename M::Param>) {
+    if (WriteRecordUpTo(message.get(), std::get<0>(params), cut_after)) return message;
+    *error = "the record has no field " + std::string(cut_after);
+  } else {
+    *error = "\"cut after\" needs a message whose parameter is a record";
+  }
+  return nullptr;
 }
 
 template <class... Ms>
 std::unique_ptr<IPC::Message> BuildFrom(IPC::MessageList<Ms...>, std::string_view name,
                                         std::int32_t routing_id,
-                                        const std::vector<std::string>& values, std::string* error,
+                                        const std::vector<std::string>& values,
+                                        std::string_view cut_after, std::string* error,
                                         bool* known) {
   std::unique_ptr<IPC::Message> message;
   ((!*known && Ms::kName == name
-        ? (*known = true, message = Build<Ms>(routing_id, values, error), true)
+        ? (*known = true, message = Build<Ms>(routing_id, values, cut_after, error), true)
         : false),
    ...);
   return message;
@@ -232,11 +267,14 @@ std::optional<std::string> DecodeHex(std::string_view hex) {
 
 std::unique_ptr<IPC::Message> BuildBrowserMessage(std::string_view name, std::int32_t routing_id,
                                                   const std::vector<std::string>& values,
-                                                  std::string* error) {
+                                                  std::string_view cut_after, std::string* error) {
   bool known = false;
   std::unique_ptr<IPC::Message> message =
-      BuildFrom(IPC::ViewControlMessages{}, name, routing_id, values, error, &known);
-  if (!known) message = BuildFrom(IPC::ViewRoutedMessages{}, name, routing_id, values, error, &known);
+      BuildFrom(IPC::ViewControlMessages{}, name, routing_id, values, cut_after, error, &known);
+  if (!known) {
+    message =
+        BuildFrom(IPC::ViewRoutedMessages{}, name, routing_id, values, cut_after, error, &known);
+  }
   if (!known) *error = "no browser message is named " + std::string(name);
   return message;
 }

@@ -97,9 +97,8 @@ std::string Hex(std::uint32_t value) {
 std::optional<std::string> MessageFields::Find(std::string_view field) const {
   std::optional<std::string> found;
   for (const auto& [path, value] : values) {
-    const bool match =
-        path == field || (path.size() > field.size() && path.ends_with(field) &&
-                          path[path.size() - field.size() - 1] == '.');
+    const bool match = path == field || (path.size() > field.size() && path.ends_with(field) &&
+                                         path[path.size() - field.size() - 1] == '.');
     if (!match) continue;
     if (found) return std::nullopt;  // ambiguous
     found = value;
@@ -114,6 +113,7 @@ MessageFields DecodeFields(const IPC::Message& message) {
   fields.values.emplace_back("name", fields.name);
   fields.values.emplace_back("type", Hex(message.type()));
   fields.values.emplace_back("routing", std::to_string(message.routing_id()));
+  fields.values.emplace_back("flags", Hex(message.flags()));
   const bool reply = message.is_reply();
   if ((entry && entry->sync) || reply) {
     int id = 0;

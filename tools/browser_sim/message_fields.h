@@ -5,8 +5,8 @@
 //
 // Top-level parameters are numbered from 1; a record's fields add ".name", a list's elements
 // ".index" (from 1) and a list also ".count". A condition's field matches the path that equals it
-// or ends with "." + it, so "page_id" finds "1.page_id"; "routing", "type", "name" and, for
-// synchronous messages, "id" describe the message itself.
+// or ends with "." + it, so "page_id" finds "1.page_id"; "name", "type" (hex), "routing", "flags"
+// (hex) and, for synchronous messages, "id" describe the message itself.
 //
 // Values are text: integers in decimal, bools as true/false, UTF-16 text as UTF-8, bytes in hex.
 #ifndef TESSEL_TOOLS_BROWSER_SIM_MESSAGE_FIELDS_H_
@@ -23,8 +23,8 @@
 namespace browser_sim {
 
 struct MessageFields {
-  std::string name;       // catalogue name, empty for an unknown type
-  bool decoded = false;   // the parameters read (always false for an unknown type)
+  std::string name;      // catalogue name, empty for an unknown type
+  bool decoded = false;  // the parameters read (always false for an unknown type)
   std::vector<std::pair<std::string, std::string>> values;  // path, value; message facts first
 
   // The value at the field's path (see above); nothing when no path matches or several do.

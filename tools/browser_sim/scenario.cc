@@ -116,8 +116,8 @@ class Cursor {
     if (AtEnd()) return std::nullopt;
     const std::string& first = tokens_[pos_].text;
     std::size_t split = 0;
-    while (split < first.size() && ((first[split] >= '0' && first[split] <= '9') ||
-                                    first[split] == '.')) {
+    while (split < first.size() &&
+           ((first[split] >= '0' && first[split] <= '9') || first[split] == '.')) {
       ++split;
     }
     if (split < first.size()) {
@@ -395,11 +395,6 @@ std::string ParseTarget(Cursor& in, Step& step) {
 }
 
 std::string ParseSend(Cursor& in, Step& step) {
-  if (in.Word("bytes")) {
-    step.kind = StepKind::kSendBytes;
-    step.argument = in.Rest();
-    return step.argument.empty() ? "the bytes are missing" : "";
-  }
   if (in.Word("message")) {
     const std::optional<std::int64_t> type = in.Integer();
     if (!type || *type < 0 || *type > 0xFFFFFFFF) return "expected a message type such as 0x10002";
@@ -410,12 +405,17 @@ std::string ParseSend(Cursor& in, Step& step) {
     return NeedEnd(in);
   }
   const std::optional<std::string> name = in.Any();
-  if (!name) return "expected \"send NAME to ...\", \"send message ...\" or \"send bytes ...\"";
+  if (!name) return "expected \"send NAME to ...\" or \"send message ...\"";
   step.kind = StepKind::kSendNamed;
   step.name = *name;
   if (std::string error = ParseTarget(in, step); !error.empty()) return error;
   if (in.Word("with")) {
-    while (!in.AtEnd()) step.values.push_back(*in.Any());
+    while (!in.AtEnd() && !in.PeekWord("cut")) step.values.push_back(*in.Any());
+  }
+  if (in.Word("cut")) {
+    const std::optional<std::string> field = in.Word("after") ? in.Any() : std::nullopt;
+    if (!field) return "expected \"cut after FIELD\"";
+    step.cut_after = *field;
   }
   return NeedEnd(in);
 }
@@ -488,6 +488,8 @@ std::string ParseCondition(const std::string& token, Step& step) {
   return "";
 }
 
+std::string ParseMessageExpectation(Cursor& in, Step& step, StepKind kind);
+
 std::string ParseExpect(Cursor& in, Step& step) {
   if (in.Word("nothing")) {
     if (!in.Word("for")) return "expected \"expect nothing for D\"";
@@ -543,9 +545,18 @@ std::string ParseExpect(Cursor& in, Step& step) {
     step.kind = StepKind::kExpectEmptyDebugLog;
     return NeedEnd(in);
   }
+  return ParseMessageExpectation(in, step, StepKind::kExpect);
+}
+
+std::string ParseLook(Cursor& in, Step& step) {
+  if (!in.Word("for")) return "expected \"look for NAME\"";
+  return ParseMessageExpectation(in, step, StepKind::kLookFor);
+}
+
+std::string ParseMessageExpectation(Cursor& in, Step& step, StepKind kind) {
   const std::optional<std::string> name = in.Any();
   if (!name) return "the message name is missing";
-  step.kind = StepKind::kExpect;
+  step.kind = kind;
   step.name = *name;
   if (std::string error = ParseOnTab(in, step); !error.empty()) return error;
   if (in.Word("with")) {
@@ -587,6 +598,7 @@ constexpr Verb kVerbs[] = {
     {"visit", ParseVisit},       {"refuse", ParseRefuse},
     {"accept", ParseAccept},     {"answer", ParseAnswer},
     {"expect", ParseExpect},     {"screenshot", ParseScreenshot},
+    {"look", ParseLook},
 };
 
 std::string_view TrimLine(std::string_view line) {

@@ -27,14 +27,17 @@
 //   capture thumbnail of tab N      fetch favicon URL for tab N [size S]
 //   set next page id P              zoom views of URL to level L
 //   discard cache on|off
-//   send NAME to tab N|control [with VALUE...]   any browser message by its catalogue name;
-//                                   values in parameter order, a record's fields as field=value
+//   send NAME to tab N|control|none [with VALUE...] [cut after FIELD]   any browser message by its
+//                                   catalogue name; values in parameter order, a record's fields
+//                                   as FIELD=VALUE; "cut after" ends the payload after that field
+//                                   of the record (a message whose parameters do not read)
 //   send message TYPE to tab N|control|none [payload HEX]   a message with any type and payload
-//   send bytes HEX                  raw bytes on the pipe
 //   cookie URL LINE                 the browser's own cookie, as a server would have set it
 //   visit URL                       a page in the browser's history
 //   refuse new windows              accept new windows          answer engine E
 //   expect NAME [on tab N] [with FIELD=VALUE|FIELD~=PART ...] [within D]
+//   look for NAME [on tab N] [with ...] [within D]   as expect, but only reported: for what may
+//                                   not exist yet
 //   expect nothing for D            expect no NAME [on tab N] for D
 //   expect cookies for URL are TEXT [as script]
 //   expect host exit [code C] [within D]
@@ -79,12 +82,12 @@ enum class StepKind {
   kDiscardCache,
   kSendNamed,
   kSendMessage,
-  kSendBytes,
   kCookie,
   kVisit,
   kRefuseWindows,
   kAnswerEngine,
   kExpect,
+  kLookFor,
   kExpectNothing,
   kExpectNo,
   kExpectCookies,
@@ -108,20 +111,21 @@ struct Step {
   int line = 0;      // 1-based line in the file
   std::string text;  // the step as written, for traces and failures
 
-  int tab = 0;                  // "tab N", "on tab N"
-  std::optional<int> on_tab;    // expect: the routing id the message must carry
-  Target target = Target::kTab; // send
-  std::string name;             // message name (expect, send)
-  std::string argument;         // URL, text, file, arguments, encoding, hex bytes
-  std::string second_argument;  // cookie line, expected cookies, payload
+  int tab = 0;                   // "tab N", "on tab N"
+  std::optional<int> on_tab;     // expect: the routing id the message must carry
+  Target target = Target::kTab;  // send
+  std::string name;              // message name (expect, send)
+  std::string argument;          // URL, text, file, arguments, encoding
+  std::string second_argument;   // cookie line, expected cookies, payload
   std::int64_t number = 0;  // level, page id, size, engine, type, exit code, zoom command, time
-  bool has_number = false;      // number was given (exit code, favicon size)
+  bool has_number = false;  // number was given (exit code, favicon size)
   int width = 0;
   int height = 0;
-  bool flag = false;            // backward, as script, discard on, cache removal
+  bool flag = false;               // backward, as script, discard on, cache removal
   std::optional<int> duration_ms;  // wait, for, within
   std::vector<FieldCondition> conditions;
   std::vector<std::string> values;  // send NAME ... with
+  std::string cut_after;            // send NAME ... cut after FIELD
 };
 
 struct Scenario {

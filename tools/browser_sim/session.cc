@@ -63,7 +63,9 @@ void Session::RunSteps() {
     ++steps_run_;
     trace_->WriteEvent(driver_->NowMs(), "step",
                        {{"line", std::int64_t{step.line}}, {"text", step.text}});
-    Progress(Seconds(driver_->NowMs()) + "  " + step.text);
+    if (step.kind != StepKind::kNote && step.kind != StepKind::kTitle) {
+      Progress(Seconds(driver_->NowMs()) + "  " + step.text);
+    }
     if (Execute(step) != Outcome::kDone) return;
   }
   if (!ending_ && pending_.kind == WaitKind::kNone) BeginEnd();
@@ -112,7 +114,8 @@ void Session::Resolve() {
 }
 
 Session::Outcome Session::Fail(const Step& step, const std::string& reason) {
-  const std::string failure = "line " + std::to_string(step.line) + " (" + step.text + "): " + reason;
+  const std::string failure =
+      "line " + std::to_string(step.line) + " (" + step.text + "): " + reason;
   failures_.push_back(failure);
   trace_->WriteEvent(driver_->NowMs(), "failure",
                      {{"line", std::int64_t{step.line}}, {"reason", reason}});
@@ -151,10 +154,11 @@ Session::Outcome Session::Execute(const Step& step) {
         }
         arguments = arguments->empty() ? mode : mode + " " + *arguments;
       }
-      host_start_ms_ = driver_->NowMs();
+      const double before_ms = driver_->NowMs();
       const std::optional<HostStart> start = driver_->StartHost(*arguments, step.flag);
       if (!start) return Fail(step, "the host could not be started");
       host_ = *start;
+      host_start_ms_ = host_.started_ms >= 0 ? host_.started_ms : before_ms;
       host_started_ = host_running_ = true;
       pipe_open_ = !step.flag;
       options_.variables["HOST_PID"] = std::to_string(host_.pid);
@@ -179,7 +183,8 @@ Session::Outcome Session::Execute(const Step& step) {
     case StepKind::kWait:
       return Wait(step, WaitKind::kTimer, *step.duration_ms, received_.size());
     case StepKind::kCreateTab: {
-      if (model_->FindTab(step.tab)) return Fail(step, "tab " + std::to_string(step.tab) + " exists");
+      if (model_->FindTab(step.tab))
+        return Fail(step, "tab " + std::to_string(step.tab) + " exists");
       const std::optional<std::uint32_t> window = driver_->CreateTabWindow(step.tab);
       if (!window) return Fail(step, "the tab window could not be created");
       const Tab& tab = model_->AddTab(step.tab, *window, IPC::MSG_ROUTING_NONE);
@@ -239,8 +244,8 @@ Session::Outcome Session::Execute(const Step& step) {
       return SendToHost(step, std::make_unique<ViewMsg_StopFind>(step.tab, next_find_id_ - 1));
     case StepKind::kZoom:
       if (!TabOf(step, &outcome)) return outcome;
-      return SendToHost(step, std::make_unique<ViewMsg_Zoom>(
-                                  step.tab, static_cast<std::int32_t>(step.number)));
+      return SendToHost(
+          step, std::make_unique<ViewMsg_Zoom>(step.tab, static_cast<std::int32_t>(step.number)));
     case StepKind::kResize:
       if (!TabOf(step, &outcome)) return outcome;
       driver_->ResizeTabWindow(step.tab, step.width, step.height);
@@ -258,20 +263,20 @@ Session::Outcome Session::Execute(const Step& step) {
     case StepKind::kCaptureThumbnail: {
       Tab* tab = TabOf(step, &outcome);
       if (!tab) return outcome;
-      return SendToHost(step,
-                        std::make_unique<ViewMsg_CaptureThumbnail>(tab->routing_id, GURL(tab->url)));
+      return SendToHost(
+          step, std::make_unique<ViewMsg_CaptureThumbnail>(tab->routing_id, GURL(tab->url)));
     }
     case StepKind::kFetchFavicon: {
       if (!TabOf(step, &outcome)) return outcome;
       const std::optional<GURL> url = ExpandUrl(step, step.argument, &outcome);
       if (!url) return outcome;
-      return SendToHost(step, std::make_unique<ViewMsg_FetchFavIcon>(
-                                  step.tab, next_favicon_id_++, *url,
-                                  static_cast<std::int32_t>(step.number)));
+      return SendToHost(
+          step, std::make_unique<ViewMsg_FetchFavIcon>(step.tab, next_favicon_id_++, *url,
+                                                       static_cast<std::int32_t>(step.number)));
     }
     case StepKind::kSetNextPageId:
-      return SendToHost(step,
-                        std::make_unique<ViewMsg_SetNextPageId>(static_cast<std::int32_t>(step.number)));
+      return SendToHost(
+          step, std::make_unique<ViewMsg_SetNextPageId>(static_cast<std::int32_t>(step.number)));
     case StepKind::kZoomHostViews: {
       const std::optional<GURL> url = ExpandUrl(step, step.argument, &outcome);
       if (!url) return outcome;
@@ -294,26 +299,20 @@ Session::Outcome Session::Execute(const Step& step) {
           if (!expanded) return Outcome::kFailed;
           values.push_back(*expanded);
         }
-        message = BuildBrowserMessage(step.name, routing, values, &error);
+        message = BuildBrowserMessage(step.name, routing, values, step.cut_after, &error);
       } else {
         const std::optional<std::string> payload = DecodeHex(step.second_argument);
         if (!payload) {
           error = "the payload is not hex";
         } else {
-          message = std::make_unique<IPC::Message>(routing, static_cast<std::uint32_t>(step.number));
-          if (!payload->empty()) message->WriteBytes(payload->data(), static_cast<int>(payload->size()));
+          message =
+              std::make_unique<IPC::Message>(routing, static_cast<std::uint32_t>(step.number));
+          if (!payload->empty())
+            message->WriteBytes(payload->data(), static_cast<int>(payload->size()));
         }
       }
       if (!message) return Fail(step, error);
       return SendToHost(step, std::move(message));
-    }
-    case StepKind::kSendBytes: {
-      const std::optional<std::string> bytes = DecodeHex(step.argument);
-      if (!bytes) return Fail(step, "the bytes are not hex");
-      if (!pipe_open_) return Fail(step, "the pipe to the host is not open");
-      trace_->WriteBytes(driver_->NowMs(), *bytes);
-      if (!driver_->SendBytes(*bytes)) return Fail(step, "the bytes could not be written");
-      return Outcome::kDone;
     }
     case StepKind::kCookie: {
       const std::optional<GURL> url = ExpandUrl(step, step.argument, &outcome);
@@ -339,17 +338,22 @@ Session::Outcome Session::Execute(const Step& step) {
       model_->settings().engine = static_cast<std::int32_t>(step.number);
       return Outcome::kDone;
     case StepKind::kExpect:
+    case StepKind::kLookFor:
       for (std::size_t i = cursor_; i < received_.size(); ++i) {
         std::string why;
         if (Matches(step, received_[i], &why)) {
           cursor_ = i + 1;
-          ++expectations_met_;
+          Matched(step, received_[i]);
           return Outcome::kDone;
         }
       }
+      if (!pipe_open_ && step.kind == StepKind::kLookFor) {
+        NotSeen(step, "the pipe is closed");
+        return Outcome::kDone;
+      }
       if (!pipe_open_ && step.name != "Hello") {
-        return Fail(step, "the pipe is closed: no more messages can come. " +
-                              ExpectTimeoutReport(step));
+        return Fail(step,
+                    "the pipe is closed: no more messages can come. " + ExpectTimeoutReport(step));
       }
       return Wait(step, WaitKind::kMessage, step.duration_ms.value_or(default_timeout_ms_),
                   received_.size());
@@ -423,8 +427,8 @@ bool Session::Matches(const Step& step, const Received& received, std::string* w
                                      : "its parameters do not read";
       return false;
     }
-    const bool met = condition.contains ? actual->find(*expected) != std::string::npos
-                                        : *actual == *expected;
+    const bool met =
+        condition.contains ? actual->find(*expected) != std::string::npos : *actual == *expected;
     if (!met) {
       *why = condition.field + " was \"" + *actual + "\"";
       return false;
@@ -454,6 +458,24 @@ std::string Session::ExpectTimeoutReport(const Step& step) {
   return text;
 }
 
+void Session::Matched(const Step& step, const Received& received) {
+  if (step.kind == StepKind::kLookFor) {
+    looked_for_.push_back(step.name + ": came " + Milliseconds(Since(received.t_ms)) +
+                          " after the host's start");
+    trace_->WriteEvent(driver_->NowMs(), "looked_for",
+                       {{"line", std::int64_t{step.line}}, {"seen", true}});
+  } else {
+    ++expectations_met_;
+  }
+}
+
+void Session::NotSeen(const Step& step, const std::string& why) {
+  looked_for_.push_back(step.name + ": did not come (" + why + ")");
+  trace_->WriteEvent(driver_->NowMs(), "looked_for",
+                     {{"line", std::int64_t{step.line}}, {"seen", false}, {"why", why}});
+  Progress("           not seen: " + why);
+}
+
 void Session::CheckPending(std::size_t index) {
   if (pending_.kind != WaitKind::kMessage && pending_.kind != WaitKind::kQuiet) return;
   const Step& step = *pending_.step;
@@ -463,7 +485,7 @@ void Session::CheckPending(std::size_t index) {
     for (std::size_t i = cursor_; i <= index; ++i) {
       if (Matches(step, received_[i], &why)) {
         cursor_ = i + 1;
-        ++expectations_met_;
+        Matched(step, received_[i]);
         Resolve();
         return;
       }
@@ -480,8 +502,7 @@ void Session::CheckPending(std::size_t index) {
 
 // --- Events -------------------------------------------------------------------------------------
 
-void Session::Record(const IPC::Message& message) {
-  const double t_ms = driver_->NowMs();
+void Session::Record(const IPC::Message& message, double t_ms) {
   trace_->WriteMessage(t_ms, Direction::kIn, message);
   Received received;
   received.t_ms = t_ms;
@@ -494,16 +515,16 @@ void Session::Record(const IPC::Message& message) {
   received_.push_back(std::move(received));
 }
 
-void Session::OnConnected(std::int32_t peer_pid) {
+void Session::OnConnected(std::int32_t peer_pid, double t_ms) {
   if (finished_) return;
-  if (hello_ms_ < 0) hello_ms_ = driver_->NowMs();
-  Record(IPC::HelloMessage(peer_pid));
+  if (hello_ms_ < 0) hello_ms_ = t_ms;
+  Record(IPC::HelloMessage(peer_pid), t_ms);
   CheckPending(received_.size() - 1);
 }
 
-void Session::OnMessage(const IPC::Message& message) {
+void Session::OnMessage(const IPC::Message& message, double t_ms) {
   if (finished_) return;
-  Record(message);
+  Record(message, t_ms);
   React(message);
   CheckPending(received_.size() - 1);
 }
@@ -554,7 +575,12 @@ void Session::OnChannelError() {
   trace_->WriteEvent(driver_->NowMs(), "channel_error", {{"pipe_was_open", was_open}});
   if (pending_.kind == WaitKind::kMessage && pending_.step->name != "Hello") {
     const Step& step = *pending_.step;
-    Fail(step, "the pipe closed: no more messages can come. " + ExpectTimeoutReport(step));
+    if (step.kind == StepKind::kLookFor) {
+      NotSeen(step, "the pipe closed");
+      Resolve();
+    } else {
+      Fail(step, "the pipe closed: no more messages can come. " + ExpectTimeoutReport(step));
+    }
   }
 }
 
@@ -586,6 +612,11 @@ void Session::OnTimer(int token) {
       Resolve();
       break;
     case WaitKind::kMessage:
+      if (step.kind == StepKind::kLookFor) {
+        NotSeen(step, "not within " + Milliseconds(step.duration_ms.value_or(default_timeout_ms_)));
+        Resolve();
+        break;
+      }
       Fail(step, "not within " + Milliseconds(step.duration_ms.value_or(default_timeout_ms_)) +
                      "; " + ExpectTimeoutReport(step));
       break;
@@ -594,8 +625,7 @@ void Session::OnTimer(int token) {
                      Milliseconds(step.duration_ms.value_or(default_timeout_ms_)));
       break;
     case WaitKind::kFinalExit:
-      failures_.push_back("the host did not exit within " +
-                          Milliseconds(options_.exit_timeout_ms) +
+      failures_.push_back("the host did not exit within " + Milliseconds(options_.exit_timeout_ms) +
                           " of the pipe's closing; it was terminated");
       driver_->TerminateHost();
       Finish();
@@ -605,8 +635,8 @@ void Session::OnTimer(int token) {
   }
 }
 
-void Session::OnWindowMessage(std::int32_t routing_id, std::uint32_t message,
-                              std::uint64_t wparam, std::int64_t lparam) {
+void Session::OnWindowMessage(std::int32_t routing_id, std::uint32_t message, std::uint64_t wparam,
+                              std::int64_t lparam) {
   if (finished_) return;
   char hex[16];
   std::snprintf(hex, sizeof(hex), "0x%x", message);
@@ -659,14 +689,15 @@ void Session::Finish() {
 
 std::string Session::Summary() const {
   std::string out;
-  out += "Scenario: " + (scenario_.title.empty() ? std::string("(untitled)") : scenario_.title) +
-         "\n";
+  out +=
+      "Scenario: " + (scenario_.title.empty() ? std::string("(untitled)") : scenario_.title) + "\n";
   if (host_started_) {
     out += "Host: pid " + std::to_string(host_.pid) +
            (host_.channel_id.empty() ? std::string(", no channel (cache removal)")
                                      : ", channel " + host_.channel_id) +
            "\n";
-    if (hello_ms_ >= 0) out += "  its hello came " + Milliseconds(Since(hello_ms_)) + " after its start\n";
+    if (hello_ms_ >= 0)
+      out += "  its hello came " + Milliseconds(Since(hello_ms_)) + " after its start\n";
     if (profile_request_ms_ >= 0) {
       out += "  its profile-path request came " + Milliseconds(Since(profile_request_ms_)) +
              " after its start\n";
@@ -689,13 +720,17 @@ std::string Session::Summary() const {
            (tab.ready ? "view ready" : "no ViewHostMsg_RenderViewReady") +
            (tab.url.empty() ? "" : ", showing " + tab.url) + (tab.closed ? ", closed" : "") + "\n";
   }
+  if (!looked_for_.empty()) {
+    out += "Looked for:\n";
+    for (const std::string& look : looked_for_) out += "  " + look + "\n";
+  }
   if (!notes_.empty()) {
     out += "Notes:\n";
     for (const std::string& note : notes_) out += "  " + note + "\n";
   }
   out += "Steps run: " + std::to_string(steps_run_) + " of " +
-         std::to_string(scenario_.steps.size()) + "; expectations met: " +
-         std::to_string(expectations_met_) + "\n";
+         std::to_string(scenario_.steps.size()) +
+         "; expectations met: " + std::to_string(expectations_met_) + "\n";
   if (failures_.empty()) {
     out += "Result: PASSED\n";
   } else {

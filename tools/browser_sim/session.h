@@ -48,9 +48,9 @@ class Session {
 
   void Start();
 
-  // Events from the driver.
-  void OnConnected(std::int32_t peer_pid);
-  void OnMessage(const IPC::Message& message);
+  // Events from the driver; t_ms is when the message arrived, on the driver's clock.
+  void OnConnected(std::int32_t peer_pid, double t_ms);
+  void OnMessage(const IPC::Message& message, double t_ms);
   void OnChannelError();
   void OnHostExit(std::uint32_t exit_code);
   void OnTimer(int token);
@@ -96,13 +96,16 @@ class Session {
   void BeginEnd();
   void Finish();
 
-  void Record(const IPC::Message& message);
+  void Record(const IPC::Message& message, double t_ms);
   void React(const IPC::Message& message);
   void CheckPending(std::size_t index);
   // Whether a received message meets an expect step; *why says what differed when the name
   // matched but a condition did not.
   bool Matches(const Step& step, const Received& received, std::string* why);
   std::string ExpectTimeoutReport(const Step& step);
+  // Ends a wait for a message: counts the expectation or reports the look.
+  void Matched(const Step& step, const Received& received);
+  void NotSeen(const Step& step, const std::string& why);
   std::optional<std::string> Expand(const Step& step, const std::string& text);
   std::optional<GURL> ExpandUrl(const Step& step, const std::string& text, Outcome* failure);
   Tab* TabOf(const Step& step, Outcome* failure);
@@ -124,6 +127,7 @@ class Session {
   std::size_t cursor_ = 0;  // received messages before it were matched or passed over
   std::vector<std::string> failures_;
   std::vector<std::string> notes_;
+  std::vector<std::string> looked_for_;  // what "look for" steps saw or did not see
   std::map<std::string, int> counts_in_;
   std::map<std::string, int> counts_out_;
   int expectations_met_ = 0;

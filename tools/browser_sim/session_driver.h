@@ -18,8 +18,9 @@ namespace browser_sim {
 struct HostStart {
   std::uint32_t pid = 0;
   std::uint32_t browser_pid = 0;  // this process: what the browser's hello carries
-  std::string channel_id;     // empty in the cache-removal mode (no pipe)
-  std::string command_line;   // as given to the process, for the trace
+  std::string channel_id;         // empty in the cache-removal mode (no pipe)
+  std::string command_line;       // as given to the process, for the trace
+  double started_ms = -1;         // NowMs() just before the process was created
 };
 
 class SessionDriver : public WindowGeometry {
@@ -36,7 +37,6 @@ class SessionDriver : public WindowGeometry {
                                              bool cache_removal) = 0;
   // Writes a message to the pipe; false when the pipe is not open.
   virtual bool Send(std::unique_ptr<IPC::Message> message) = 0;
-  virtual bool SendBytes(std::string bytes) = 0;
   virtual void ClosePipe() = 0;
   virtual void TerminateHost() = 0;
   // The host's "debug.log" ("" when there is none).

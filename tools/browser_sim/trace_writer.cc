@@ -46,13 +46,6 @@ void TraceWriter::WriteMessage(double t_ms, Direction direction, const IPC::Mess
   Finish(std::move(line));
 }
 
-void TraceWriter::WriteBytes(double t_ms, std::string_view bytes) {
-  std::string line;
-  Begin(&line, t_ms);
-  line.append(",\"dir\":\"out\",\"bytes\":\"" + Hex(bytes) + "\"");
-  Finish(std::move(line));
-}
-
 void TraceWriter::WriteEvent(double t_ms, std::string_view event,
                              std::initializer_list<TraceField> fields) {
   std::string line;

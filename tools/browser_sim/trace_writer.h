@@ -37,8 +37,6 @@ class TraceWriter {
   explicit TraceWriter(std::ostream* out) noexcept : out_(out) {}
 
   void WriteMessage(double t_ms, Direction direction, const IPC::Message& message);
-  // Raw bytes written to the pipe that are not one whole message.
-  void WriteBytes(double t_ms, std::string_view bytes);
   void WriteEvent(double t_ms, std::string_view event, std::initializer_list<TraceField> fields);
 
   // Lowercase hex of bytes.

@@ -1,0 +1,57 @@
+// FrameWindow: the simulated browser's top-level window: a strip naming the tabs, and below it one
+// tab window per view, into which the engine host parents its hosting window. The newest tab is
+// shown; the others are hidden, as a tabbed browser does. Window messages that the host sends to a
+// tab window (its notifications, forwarded keys and mouse buttons) are reported to a handler.
+#ifndef TESSEL_TOOLS_BROWSER_SIM_WIN_FRAME_WINDOW_H_
+#define TESSEL_TOOLS_BROWSER_SIM_WIN_FRAME_WINDOW_H_
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace browser_sim {
+
+class FrameWindow {
+ public:
+  using MessageHandler =
+      std::function<void(std::int32_t routing_id, UINT message, WPARAM wparam, LPARAM lparam)>;
+
+  static constexpr int kWidth = 960;
+  static constexpr int kHeight = 720;
+  static constexpr int kStripHeight = 28;
+
+  // Creates and shows the frame window; null on failure.
+  static std::unique_ptr<FrameWindow> Create(const std::wstring& title, MessageHandler handler);
+
+  FrameWindow(const FrameWindow&) = delete;
+  FrameWindow& operator=(const FrameWindow&) = delete;
+  ~FrameWindow();
+
+  // A tab window for the view with this routing id, filling the area below the strip; null on
+  // failure.
+  [[nodiscard]] HWND AddTab(std::int32_t routing_id);
+  void ResizeTab(std::int32_t routing_id, int width, int height);
+
+  [[nodiscard]] HWND hwnd() const noexcept { return hwnd_; }
+
+ private:
+  FrameWindow() = default;
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+  static LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+  void PaintStrip(HDC dc) const;
+  void LayoutTabs();
+
+  HWND hwnd_ = nullptr;
+  MessageHandler handler_;
+  std::map<std::int32_t, HWND> tabs_;
+  std::int32_t shown_ = 0;
+};
+
+}  // namespace browser_sim
+
+#endif  // TESSEL_TOOLS_BROWSER_SIM_WIN_FRAME_WINDOW_H_

@@ -1,0 +1,29 @@
+// pipe_hello.exe: the least a Windows program can do on the browser's pipe: open
+// "\\.\pipe\tessel.<id>" (id from --channel=<id>), write the 20-byte hello (routing -2, type
+// 0xFFFF, flags 2, its process id) and exit. The yardstick of the start-up benchmark.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  const wchar_t* command_line = ::GetCommandLineW();
+  const wchar_t* channel = std::wcsstr(command_line, L"--channel=");
+  if (!channel) return 1;
+  channel += std::wcslen(L"--channel=");
+  wchar_t name[256] = L"\\\\.\\pipe\\tessel.";
+  std::size_t length = std::wcslen(name);
+  while (*channel && *channel != L' ' && *channel != L'"' && length + 1 < 256) {
+    name[length++] = *channel++;
+  }
+  name[length] = L'\0';
+  const HANDLE pipe = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) return 2;
+  const std::uint32_t hello[5] = {4, 0xFFFFFFFEu, 0xFFFF, 2, ::GetCurrentProcessId()};
+  DWORD written = 0;
+  const BOOL ok = ::WriteFile(pipe, hello, sizeof(hello), &written, nullptr);
+  ::CloseHandle(pipe);
+  return ok && written == sizeof(hello) ? 0 : 3;
+}

@@ -1,0 +1,132 @@
+#include "tools/browser_sim/win/screenshot.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/win/scoped_handle.h"
+#include "tools/browser_sim/png_writer.h"
+
+namespace browser_sim {
+namespace {
+
+// Owners of the GDI objects a capture uses.
+class ScreenDc {
+ public:
+  ScreenDc() noexcept : dc_(::GetDC(nullptr)) {}
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  ~ScreenDc() {
+    if (dc_) ::ReleaseDC(nullptr, dc_);
+  }
+  [[nodiscard]] HDC get() const noexcept { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+class MemoryDc {
+ public:
+  explicit MemoryDc(HDC compatible) noexcept : dc_(::CreateCompatibleDC(compatible)) {}
+  MemoryDc(const MemoryDc&) = delete;
+  MemoryDc& operator=(const MemoryDc&) = delete;
+  ~MemoryDc() {
+    if (dc_) ::DeleteDC(dc_);
+  }
+  [[nodiscard]] HDC get() const noexcept { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+class Bitmap {
+ public:
+  explicit Bitmap(HBITMAP bitmap) noexcept : bitmap_(bitmap) {}
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  ~Bitmap() {
+    if (bitmap_) ::DeleteObject(bitmap_);
+  }
+  [[nodiscard]] HBITMAP get() const noexcept { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_;
+};
+
+class Selection {
+ public:
+  Selection(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(::SelectObject(dc, object)) {}
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+  ~Selection() { ::SelectObject(dc_, old_); }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  base::win::ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  return ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) &&
+         written == bytes.size();
+}
+
+}  // namespace
+
+bool WriteWindowPng(HWND window, const std::wstring& path) {
+  ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  ::RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  // Child windows of other processes paint on their own threads: give them a moment.
+  ::Sleep(200);
+
+  RECT rect = {};
+  if (!::GetWindowRect(window, &rect)) return false;
+  const int screen_width = ::GetSystemMetrics(SM_CXSCREEN);
+  const int screen_height = ::GetSystemMetrics(SM_CYSCREEN);
+  rect.left = std::max<LONG>(rect.left, 0);
+  rect.top = std::max<LONG>(rect.top, 0);
+  rect.right = std::min<LONG>(rect.right, screen_width);
+  rect.bottom = std::min<LONG>(rect.bottom, screen_height);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return false;
+
+  const ScreenDc screen;
+  const MemoryDc memory(screen.get());
+  if (!screen.get() || !memory.get()) return false;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const Bitmap bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap.get() || !bits) return false;
+  {
+    const Selection selection(memory.get(), bitmap.get());
+    if (!::BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY)) {
+      return false;
+    }
+  }
+  ::GdiFlush();
+
+  const auto* bgrx = static_cast<const std::uint8_t*>(bits);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (std::size_t pixel = 0; pixel < static_cast<std::size_t>(width) * height; ++pixel) {
+    rgb[pixel * 3] = bgrx[pixel * 4 + 2];
+    rgb[pixel * 3 + 1] = bgrx[pixel * 4 + 1];
+    rgb[pixel * 3 + 2] = bgrx[pixel * 4];
+  }
+  const std::string png = EncodePng(width, height, rgb);
+  return !png.empty() && WriteFileBytes(path, png);
+}
+
+}  // namespace browser_sim

@@ -1,0 +1,162 @@
+#include "tools/browser_sim/win/win_session_driver.h"
+
+#include <atomic>
+#include <utility>
+
+#include "base/win/wide.h"
+#include "tools/browser_sim/message_fields.h"
+#include "tools/browser_sim/win/screenshot.h"
+
+namespace browser_sim {
+namespace {
+
+gfx::Rect RectOf(HWND window) {
+  RECT rect = {};
+  if (!window || !::GetWindowRect(window, &rect)) return gfx::Rect();
+  return gfx::Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+HWND WindowOf(std::uint32_t handle) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+}
+
+}  // namespace
+
+SessionClock::SessionClock() noexcept {
+  ::QueryPerformanceFrequency(&frequency_);
+  ::QueryPerformanceCounter(&start_);
+}
+
+double SessionClock::NowMs() const noexcept {
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart - start_.QuadPart) * 1000.0 /
+         static_cast<double>(frequency_.QuadPart);
+}
+
+std::string NewChannelId() {
+  static std::atomic<int> counter{0};
+  return std::to_string(::GetCurrentProcessId()) + "." + std::to_string(++counter);
+}
+
+WinSessionDriver::WinSessionDriver(Options options, base::MessageLoop* loop, FrameWindow* frame,
+                                   const SessionClock* clock)
+    : options_(std::move(options)), loop_(loop), frame_(frame), clock_(clock) {}
+
+WinSessionDriver::~WinSessionDriver() {
+  *alive_ = false;
+  host_watcher_.StopWatch();
+  channel_.reset();
+}
+
+std::int64_t WinSessionDriver::WallClockSeconds() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const std::int64_t ticks =
+      static_cast<std::int64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000;
+  return (ticks - kTicksFrom1601To1970) / 10000000;
+}
+
+std::optional<std::wstring> WinSessionDriver::HostProgramToRun() {
+  if (options_.host_copy_directory.empty()) return options_.host_program;
+  const std::wstring copy = options_.host_copy_directory + L"\\tessel_iehost.exe";
+  ::CreateDirectoryW(options_.host_copy_directory.c_str(), nullptr);
+  ::DeleteFileW((options_.host_copy_directory + L"\\debug.log").c_str());
+  if (!::CopyFileW(options_.host_program.c_str(), copy.c_str(), FALSE)) return std::nullopt;
+  return copy;
+}
+
+std::optional<HostStart> WinSessionDriver::StartHost(std::string_view extra_arguments,
+                                                     bool cache_removal) {
+  if (host_) return std::nullopt;
+  const std::optional<std::wstring> program = HostProgramToRun();
+  if (!program) return std::nullopt;
+  HostStart start;
+  start.browser_pid = ::GetCurrentProcessId();
+  std::wstring arguments;
+  if (!cache_removal) {
+    start.channel_id = NewChannelId();
+    SimChannel::Delegate* delegate = this;
+    channel_ =
+        std::make_unique<SimChannel>(delegate, loop_, [clock = clock_] { return clock->NowMs(); });
+    if (!channel_->Open(start.channel_id)) return std::nullopt;
+    arguments = L"--channel=" + base::win::WidenAscii(start.channel_id);
+  }
+  const std::wstring extra = base::win::ToWide(FromUtf8(extra_arguments));
+  if (!extra.empty()) arguments += (arguments.empty() ? L"" : L" ") + extra;
+  start.started_ms = clock_->NowMs();
+  host_ = HostProcess::Start(*program, arguments);
+  if (!host_) return std::nullopt;
+  base::EventWatcher::Delegate* watcher_delegate = this;
+  if (!host_watcher_.Watch(host_->handle(), watcher_delegate)) return std::nullopt;
+  start.pid = host_->pid();
+  start.command_line = ToUtf8(base::win::ToUtf16(host_->command_line()));
+  return start;
+}
+
+bool WinSessionDriver::Send(std::unique_ptr<IPC::Message> message) {
+  return channel_ && channel_->Send(std::move(message));
+}
+
+void WinSessionDriver::ClosePipe() {
+  if (channel_) channel_->Close();
+}
+
+void WinSessionDriver::TerminateHost() {
+  if (host_) host_->Terminate();
+}
+
+std::string WinSessionDriver::ReadHostDebugLog() { return host_ ? host_->ReadDebugLog() : ""; }
+
+std::optional<std::uint32_t> WinSessionDriver::CreateTabWindow(std::int32_t routing_id) {
+  const HWND tab = frame_->AddTab(routing_id);
+  if (!tab) return std::nullopt;
+  // Window handles fit 32 bits, which is how the protocol carries them.
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tab));
+}
+
+void WinSessionDriver::ResizeTabWindow(std::int32_t routing_id, int width, int height) {
+  frame_->ResizeTab(routing_id, width, height);
+}
+
+bool WinSessionDriver::TakeScreenshot(const std::string& path) {
+  return WriteWindowPng(frame_->hwnd(), base::win::ToWide(FromUtf8(path)));
+}
+
+void WinSessionDriver::StartTimer(int delay_ms, int token) {
+  loop_->PostAfter(
+      [alive = alive_, this, token] {
+        if (*alive && session_) session_->OnTimer(token);
+      },
+      delay_ms);
+}
+
+void WinSessionDriver::Finished() { loop_->Quit(); }
+
+gfx::Rect WinSessionDriver::WindowRect(std::uint32_t window) const {
+  return RectOf(WindowOf(window));
+}
+
+gfx::Rect WinSessionDriver::RootWindowRect(std::uint32_t window) const {
+  return RectOf(::GetAncestor(WindowOf(window), GA_ROOT));
+}
+
+void WinSessionDriver::OnChannelConnected(std::int32_t peer_pid, double t_ms) {
+  if (session_) session_->OnConnected(peer_pid, t_ms);
+}
+
+void WinSessionDriver::OnChannelMessage(std::unique_ptr<IPC::Message> message, double t_ms) {
+  if (session_) session_->OnMessage(*message, t_ms);
+}
+
+void WinSessionDriver::OnChannelError(double /*t_ms*/) {
+  if (session_) session_->OnChannelError();
+}
+
+void WinSessionDriver::EventSignalled(HANDLE /*process*/) {
+  const std::optional<DWORD> code = host_->WaitForExit(0);
+  if (session_) session_->OnHostExit(code.value_or(static_cast<DWORD>(-1)));
+}
+
+}  // namespace browser_sim
