@@ -105,3 +105,29 @@ function(tessel_add_fuzzer)
     set_tests_properties(${F_NAME}_seeds PROPERTIES TIMEOUT 300 LABELS "native;fuzz")
   endif()
 endfunction()
+
+# tessel_add_scenario_test(NAME <name> SCENARIO <path> [HTTP_ROOT <dir>] [OPTIONS <args...>]
+#                          [CHECKS <args...>])
+# One ctest entry: the browser simulator runs the scenario against the engine host under Wine, then
+# tests/e2e/check_trace.py checks the trace (tests/e2e/run_scenario.sh). Windows x86_64 tree only.
+# SCENARIO: relative to tools/browser_sim/scenarios, or absolute. OPTIONS go to browser_sim,
+# CHECKS to check_trace.py.
+function(tessel_add_scenario_test)
+  cmake_parse_arguments(S "" "NAME;SCENARIO;HTTP_ROOT" "OPTIONS;CHECKS" ${ARGN})
+  if(NOT TESSEL_RUN_WINDOWS_TESTS)
+    return()
+  endif()
+  if(NOT IS_ABSOLUTE ${S_SCENARIO})
+    set(S_SCENARIO ${CMAKE_SOURCE_DIR}/tools/browser_sim/scenarios/${S_SCENARIO})
+  endif()
+  set(command ${CMAKE_SOURCE_DIR}/tests/e2e/run_scenario.sh ${TESSEL_WINE_RUN}
+              $<TARGET_FILE:browser_sim> ${S_SCENARIO} ${CMAKE_CURRENT_BINARY_DIR}/${S_NAME}
+              ${S_OPTIONS} -- ${S_CHECKS})
+  if(S_HTTP_ROOT)
+    set(command ${CMAKE_SOURCE_DIR}/tests/support/with_http_server.sh ${S_HTTP_ROOT}
+                ${CMAKE_CURRENT_BINARY_DIR}/${S_NAME}.http.log ${command})
+  endif()
+  add_test(NAME ${S_NAME} COMMAND ${command})
+  set_tests_properties(${S_NAME} PROPERTIES FIXTURES_REQUIRED WinePrefix TIMEOUT 180
+                                            LABELS "windows;e2e")
+endfunction()

@@ -44,6 +44,7 @@ class FakeDriver : public browser_sim::SessionDriver {
     return windows[routing_id];
   }
   void ResizeTabWindow(std::int32_t, int, int) override {}
+  void CloseTabWindow(std::int32_t routing_id) override { closed_windows.push_back(routing_id); }
   bool TakeScreenshot(const std::string& path) override {
     screenshots.push_back(path);
     return true;
@@ -74,6 +75,7 @@ class FakeDriver : public browser_sim::SessionDriver {
   bool terminated = false;
   std::string debug_log;
   std::map<std::int32_t, std::uint32_t> windows;
+  std::vector<std::int32_t> closed_windows;
   std::vector<std::string> screenshots;
   std::vector<Timer> timers;
   bool finished = false;
@@ -278,6 +280,7 @@ TEST_F(SessionTest, ReactsToNewWindowsAndClosingPagesAsABrowserDoes) {
                                       "ViewMsg_AttachToParent", "ViewMsg_CloseView"}));
   EXPECT_EQ(DecodeFields(*driver_.sent[2]).Find("1"), std::to_string(driver_.windows[101]));
   EXPECT_EQ(driver_.sent[3]->routing_id(), 101);
+  EXPECT_EQ(driver_.closed_windows, std::vector<std::int32_t>{101});
   session_->OnHostExit(0);
   EXPECT_TRUE(session_->passed()) << session_->Summary();
 }

@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Checks a browser simulator trace (one JSON object a line) independently of the simulator:
 
-  check_trace.py TRACE [--in-order ITEM ...] [--count ITEM=N ...]
+  check_trace.py TRACE [--in-order ITEM ...] [--count ITEM=N ...] [--png FILE --png-colour R,G,B]
 
-Always: every line is a JSON object with a non-decreasing "t_ms"; the host was started and
+Always: every line is a JSON object with a "t_ms" (arrival times of the host's messages, and
+the times of the other lines, each never going back); the host was started and
 exited with code 0; the session ended as passed, and that is the last line. ITEM is "in NAME"
 (a message from the host) or "out NAME" (a message to it), NAME its catalogue name;
 --in-order items must appear in that order (others may come between); --count gives how many
-times an item appears in all.
+times an item appears in all. --png names a screenshot beside the trace that must be a PNG as the
+simulator writes them (8-bit RGB, rows unfiltered) holding at least 1000 pixels of --png-colour.
 """
 import argparse
 import json
+import os
+import struct
 import sys
+import zlib
 
 
 def item_of(entry):
@@ -20,11 +25,46 @@ def item_of(entry):
     return None
 
 
+def count_colour(path, colour):
+    """Pixels of exactly colour (r, g, b) in a PNG written by the simulator."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, width, height, idat = 8, 0, 0, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if zlib.crc32(data[pos + 4:pos + 8 + length]) != struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]:
+            raise ValueError("bad CRC in %s" % kind)
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+            if body[8:10] != b"\x08\x02":
+                raise ValueError("not 8-bit RGB")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3 + 1
+    if len(raw) != stride * height:
+        raise ValueError("%d bytes of image data for %dx%d" % (len(raw), width, height))
+    wanted = bytes(colour)
+    count = 0
+    for y in range(height):
+        row = raw[y * stride:(y + 1) * stride]
+        if row[0] != 0:
+            raise ValueError("row %d is filtered" % y)
+        count += sum(1 for x in range(width) if row[1 + 3 * x:4 + 3 * x] == wanted)
+    return count
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("trace")
     parser.add_argument("--in-order", nargs="+", default=[])
     parser.add_argument("--count", nargs="+", default=[])
+    parser.add_argument("--png")
+    parser.add_argument("--png-colour")
     args = parser.parse_args()
 
     errors = []
@@ -40,9 +80,13 @@ def main():
                 errors.append("line %d has no t_ms" % number)
                 continue
             entries.append(entry)
-    for before, after in zip(entries, entries[1:]):
-        if after["t_ms"] < before["t_ms"] - 1.0:  # arrival stamps may lead a step by a little
-            errors.append("time goes back at %s" % json.dumps(after)[:120])
+    # Messages from the host carry their arrival time, stamped before they are handled; the other
+    # lines carry the time they were written. Each kind alone never goes back.
+    for kind in (True, False):
+        times = [e["t_ms"] for e in entries if (e.get("dir") == "in") == kind]
+        for before, after in zip(times, times[1:]):
+            if after < before:
+                errors.append("time goes back from %.3f to %.3f" % (before, after))
 
     events = [e for e in entries if "event" in e]
     exits = [e for e in events if e["event"] == "host_exit"]
@@ -69,6 +113,16 @@ def main():
         wanted, _, count = spec.rpartition("=")
         if items.count(wanted) != int(count):
             errors.append("%s appears %d times, expected %s" % (wanted, items.count(wanted), count))
+
+    if args.png:
+        path = os.path.join(os.path.dirname(args.trace), args.png)
+        colour = [int(c) for c in args.png_colour.split(",")]
+        try:
+            pixels = count_colour(path, colour)
+            if pixels < 1000:
+                errors.append("%s has %d pixels of colour %s" % (path, pixels, colour))
+        except (OSError, ValueError) as e:
+            errors.append("%s: %s" % (path, e))
 
     for error in errors:
         print("check_trace: " + error)

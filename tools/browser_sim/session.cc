@@ -209,6 +209,7 @@ Session::Outcome Session::Execute(const Step& step) {
       Tab* tab = TabOf(step, &outcome);
       if (!tab) return outcome;
       tab->closed = true;
+      driver_->CloseTabWindow(tab->routing_id);
       return SendToHost(step, std::make_unique<ViewMsg_CloseView>(tab->routing_id));
     }
     case StepKind::kNavigate: {
@@ -535,7 +536,8 @@ void Session::React(const IPC::Message& message) {
     std::unique_ptr<IPC::Message> reply = model_->Answer(message, *driver_, now);
     if (!reply) return;
     trace_->WriteMessage(driver_->NowMs(), Direction::kOut, *reply);
-    ++counts_out_[DecodeFields(*reply).name + " (reply)"];
+    const std::string name = DecodeFields(*reply).name;
+    ++counts_out_[(name.empty() ? "(unknown type)" : name) + " (reply)"];
     if (pipe_open_) driver_->Send(std::move(reply));
     return;
   }
@@ -558,6 +560,7 @@ void Session::React(const IPC::Message& message) {
     Tab* tab = model_->FindTab(message.routing_id());
     if (tab && !tab->closed) {
       tab->closed = true;
+      driver_->CloseTabWindow(tab->routing_id);
       answer = std::make_unique<ViewMsg_CloseView>(tab->routing_id);
     }
   }

@@ -45,6 +45,9 @@ class SessionDriver : public WindowGeometry {
   // A tab window for a view, inside the frame window; its handle, or nothing on failure.
   virtual std::optional<std::uint32_t> CreateTabWindow(std::int32_t routing_id) = 0;
   virtual void ResizeTabWindow(std::int32_t routing_id, int width, int height) = 0;
+  // The browser closed the view's tab: its window leaves the frame (it is hidden, not destroyed,
+  // while the host may still have windows in it).
+  virtual void CloseTabWindow(std::int32_t routing_id) = 0;
   // Writes a PNG of the frame window; false on failure.
   virtual bool TakeScreenshot(const std::string& path) = 0;
 

@@ -66,6 +66,7 @@ HWND FrameWindow::AddTab(std::int32_t routing_id) {
   if (!tab) return nullptr;
   ::SetPropW(tab, kRoutingProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(routing_id)));
   tabs_[routing_id] = tab;
+  order_.push_back(routing_id);
   shown_ = routing_id;
   LayoutTabs();
   return tab;
@@ -75,6 +76,17 @@ void FrameWindow::ResizeTab(std::int32_t routing_id, int width, int height) {
   const auto it = tabs_.find(routing_id);
   if (it == tabs_.end()) return;
   ::SetWindowPos(it->second, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void FrameWindow::CloseTab(std::int32_t routing_id) {
+  const auto it = tabs_.find(routing_id);
+  if (it == tabs_.end()) return;
+  ::ShowWindow(it->second, SW_HIDE);
+  closed_.push_back(it->second);
+  tabs_.erase(it);
+  std::erase(order_, routing_id);
+  shown_ = order_.empty() ? 0 : order_.back();
+  LayoutTabs();
 }
 
 void FrameWindow::LayoutTabs() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace browser_sim {
 
@@ -36,6 +37,9 @@ class FrameWindow {
   // failure.
   [[nodiscard]] HWND AddTab(std::int32_t routing_id);
   void ResizeTab(std::int32_t routing_id, int width, int height);
+  // Takes the tab off the strip and hides its window (the host's windows in it stay alive until
+  // the host closes them); the newest remaining tab is shown.
+  void CloseTab(std::int32_t routing_id);
 
   [[nodiscard]] HWND hwnd() const noexcept { return hwnd_; }
 
@@ -48,7 +52,9 @@ class FrameWindow {
 
   HWND hwnd_ = nullptr;
   MessageHandler handler_;
-  std::map<std::int32_t, HWND> tabs_;
+  std::map<std::int32_t, HWND> tabs_;  // open tabs
+  std::vector<HWND> closed_;           // hidden, destroyed with the frame
+  std::vector<std::int32_t> order_;    // open tabs, oldest first
   std::int32_t shown_ = 0;
 };
 

@@ -76,14 +76,37 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
          written == bytes.size();
 }
 
+// Wine copies what a thread painted to the X screen when the thread looks at its message queue,
+// and child windows of other processes paint on their own threads: look at the queue (without
+// taking anything from it, so that no task of this thread's loop runs here) for a moment.
+void LetPaintingReachTheScreen() {
+  for (int i = 0; i < 10; ++i) {
+    MSG message;
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    ::Sleep(25);
+  }
+}
+
+BOOL CALLBACK RepaintIfForeign(HWND child, LPARAM) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(child, &process);
+  if (process != ::GetCurrentProcessId()) {
+    ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 bool WriteWindowPng(HWND window, const std::wstring& path) {
   ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   ::RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-  // Child windows of other processes paint on their own threads: give them a moment.
-  ::Sleep(200);
+  LetPaintingReachTheScreen();
+  // Under Wine a child window of another process draws straight to the screen, and copying this
+  // process's own drawing there (above) covers it: have those windows paint again, last.
+  ::EnumChildWindows(window, &RepaintIfForeign, 0);
+  LetPaintingReachTheScreen();
 
   RECT rect = {};
   if (!::GetWindowRect(window, &rect)) return false;

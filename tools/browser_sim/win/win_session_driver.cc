@@ -120,6 +120,8 @@ void WinSessionDriver::ResizeTabWindow(std::int32_t routing_id, int width, int h
   frame_->ResizeTab(routing_id, width, height);
 }
 
+void WinSessionDriver::CloseTabWindow(std::int32_t routing_id) { frame_->CloseTab(routing_id); }
+
 bool WinSessionDriver::TakeScreenshot(const std::string& path) {
   return WriteWindowPng(frame_->hwnd(), base::win::ToWide(FromUtf8(path)));
 }
