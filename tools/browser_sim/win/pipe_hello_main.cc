@@ -1,6 +1,8 @@
 // pipe_hello.exe: the least a Windows program can do on the browser's pipe: open
 // "\\.\pipe\tessel.<id>" (id from --channel=<id>), write the 20-byte hello (routing -2, type
-// 0xFFFF, flags 2, its process id) and exit. The yardstick of the start-up benchmark.
+// 0xFFFF, flags 2, its process id), and keep the pipe until the browser closes it (a client that
+// closed at once could take its hello with it before the browser has read it). The yardstick of
+// the start-up benchmark.
 #include <windows.h>
 
 #include <cstdint>
@@ -24,6 +26,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::uint32_t hello[5] = {4, 0xFFFFFFFEu, 0xFFFF, 2, ::GetCurrentProcessId()};
   DWORD written = 0;
   const BOOL ok = ::WriteFile(pipe, hello, sizeof(hello), &written, nullptr);
+  char buffer[256];
+  DWORD read = 0;
+  while (::ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+  }
   ::CloseHandle(pipe);
   return ok && written == sizeof(hello) ? 0 : 3;
 }

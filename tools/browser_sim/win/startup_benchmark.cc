@@ -20,7 +20,7 @@ namespace {
 
 constexpr DWORD kConnectTimeoutMs = 20000;
 // After the hello, how long to wait for a first request that may not exist yet.
-constexpr DWORD kRequestTimeoutMs = 3000;
+constexpr DWORD kRequestTimeoutMs = 2000;
 
 // Records when the hello and the profile-path request arrive (on the events thread).
 class Arrivals final : public SimChannel::Delegate {
