@@ -25,10 +25,13 @@ INTERFACES = [
     "IHighlightRenderingServices", "IHighlightSegment",
     # data transfer and loading
     "IDataObject", "IEnumFORMATETC", "IDropTarget", "IBindStatusCallback", "IHttpNegotiate",
+    # the container side, for the tests' container
+    "IOleClientSite", "IOleInPlaceSite", "IOleInPlaceFrame", "IDocHostUIHandler",
+    "IDocHostShowUI", "IDownloadManager", "IStorage",
 ]
 
 HEADERS = ["mshtml.h", "exdisp.h", "tlogstg.h", "oleidl.h", "ocidl.h", "docobj.h", "objidl.h",
-           "urlmon.h", "servprov.h", "unknwn.h", "oaidl.h", "mshtmhst.h"]
+           "urlmon.h", "servprov.h", "unknwn.h", "oaidl.h", "mshtmhst.h", "downloadmgr.h"]
 
 ROOTS = {"IUnknown", "IDispatch"}
 
@@ -102,7 +105,9 @@ def main():
     print()
     print("#include <windows.h>")
     print("#include <docobj.h>")
+    print("#include <downloadmgr.h>")
     print("#include <exdisp.h>")
+    print("#include <mshtmhst.h>")
     print("#include <mshtml.h>")
     print("#include <ocidl.h>")
     print("#include <oleidl.h>")
