@@ -237,11 +237,11 @@ TEST_F(NavigationEventsTest, CancelledEventsStopTheNavigation) {
   container_->events().on_event = [](const RecordedEvent& e, DISPPARAMS& params) {
     if (e.id == 250) SetCancel(params, 0);
   };
+  const size_t requests_before = ServerRequests().size();
   ASSERT_EQ(container_->Navigate(ServerUrl(L"/standin/page2.html")), S_OK);
   PumpFor(500);
   EXPECT_EQ(Events(), std::vector<std::string>{"BeforeNavigate2 top /standin/page2.html"});
-  const std::vector<std::string> requests = ServerRequests();
-  EXPECT_EQ(std::find(requests.begin(), requests.end(), "GET /standin/page2.html"), requests.end());
+  EXPECT_EQ(ServerRequests().size(), requests_before);
 
   // Cancel in NavigateError: the download ends and no page (nor error page) is shown.
   container_->events().Clear();

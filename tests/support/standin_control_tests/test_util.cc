@@ -79,6 +79,30 @@ std::string Describe(const RecordedEvent& e, IUnknown* top) {
   }
 }
 
+int ChannelControlId(StandinChannel& channel, HWND embedding) {
+  const std::optional<ChannelReply> reply = channel.Call({"list"});
+  if (!reply || !reply->ok) return 0;
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "embedding=%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(embedding)));
+  std::istringstream lines(reply->payload);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(std::string(hex) + "\t") != std::string::npos) return std::stoi(line);
+  }
+  return 0;
+}
+
+std::vector<LogEntry> LogEntries(StandinChannel& channel, uint64_t from, int control,
+                                 const std::string& kind, const std::string& name) {
+  std::vector<LogEntry> out;
+  for (LogEntry& entry : channel.ReadLog(from)) {
+    if (entry.control == control && entry.kind == kind && entry.name == name) {
+      out.push_back(std::move(entry));
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> Described(const std::vector<RecordedEvent>& events,
                                    std::initializer_list<DISPID> ids, IUnknown* top) {
   std::vector<std::string> out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/standin_channel.h"
 #include "event_recorder.h"
 
 namespace standin::test {
@@ -24,6 +25,13 @@ namespace standin::test {
 // The events whose DISPIDs are listed, described.
 [[nodiscard]] std::vector<std::string> Described(const std::vector<RecordedEvent>& events,
                                                  std::initializer_list<DISPID> ids, IUnknown* top);
+
+// The test channel's number of the control whose "Shell Embedding" window this is; 0 if none.
+[[nodiscard]] int ChannelControlId(StandinChannel& channel, HWND embedding);
+// The control's entries of the stand-in's log from seq on with this kind and name.
+[[nodiscard]] std::vector<LogEntry> LogEntries(StandinChannel& channel, uint64_t from,
+                                               int control, const std::string& kind,
+                                               const std::string& name);
 
 // The DISPIDs a host acts on; ProgressChange and StatusTextChange are left out.
 inline constexpr std::initializer_list<DISPID> kNavigationEvents = {

@@ -119,8 +119,8 @@ std::optional<StandinChannel> StandinChannel::Connect(DWORD process_id, DWORD ti
 
 std::optional<ChannelReply> StandinChannel::Call(const std::vector<std::string>& fields) {
   if (pipe_ == INVALID_HANDLE_VALUE) return std::nullopt;
+  // Requests over the limit are sent anyway: the control refuses them with an answer.
   const std::string request = JoinFields(fields);
-  if (request.size() > kMaxMessage) return std::nullopt;
   ScopedEvent event;
   OVERLAPPED overlapped{};
   overlapped.hEvent = event.Get();
