@@ -78,7 +78,7 @@ bool TestContainer::Start(int width, int height) {
   RECT frame{0, 0, width, height};
   ::AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
   window_ = ::CreateWindowExW(0, kWindowClass, L"Tessel test container",
-                              WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
   if (!window_) return false;

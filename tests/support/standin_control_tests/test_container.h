@@ -1,4 +1,6 @@
-// A minimal container for a WebBrowser control, as a host writes one: a top-level window, the
+// A minimal container for a WebBrowser control, as a host writes one: a top-level window (left
+// hidden: under Wine and Xvfb without a window manager, destroying a shown top-level window
+// takes two seconds; clicks are posted, pictures drawn with OleDraw), the
 // client site with in-place site and frame, the document host handler, the service provider
 // with a download manager, the command target that receives the control's script and message
 // commands, the ambient download control, a storage for OleCreate, and an event sink. Calls
