@@ -33,7 +33,7 @@ class EntryEnumerator final : public ComClass<EntryEnumerator, Stubs<IEnumTravel
     return given == count ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    next_ = std::min(entries_.size(), next_ + count);
+    next_ = std::min<size_t>(entries_.size(), next_ + count);
     return next_ < entries_.size() ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Reset() override {

@@ -29,7 +29,7 @@ class VariantEnumerator final : public ComClass<VariantEnumerator, IEnumVARIANT>
     return given == count ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    next_ = std::min(items_.size(), next_ + count);
+    next_ = std::min<size_t>(items_.size(), next_ + count);
     return next_ < items_.size() ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Reset() override {

@@ -59,25 +59,26 @@ TEST_F(TravelLogTest, CountsAcrossBackAndForward) {
   Load(L"/standin/page4.html");
   struct Step {
     const char* name;
-    HRESULT (IWebBrowser2::*move)();
+    bool go_back;
     HRESULT result;
     const wchar_t* shown;
     DWORD back;
     DWORD forward;
   };
   const Step steps[] = {
-      {"back to 3", &IWebBrowser2::GoBack, S_OK, L"/standin/page3.html", 1, 1},
-      {"back to 2", &IWebBrowser2::GoBack, S_OK, L"/standin/page2.html", 0, 2},
-      {"no further back", &IWebBrowser2::GoBack, E_FAIL, L"/standin/page2.html", 0, 2},
-      {"forward to 3", &IWebBrowser2::GoForward, S_OK, L"/standin/page3.html", 1, 1},
-      {"forward to 4", &IWebBrowser2::GoForward, S_OK, L"/standin/page4.html", 2, 0},
-      {"no further forward", &IWebBrowser2::GoForward, E_FAIL, L"/standin/page4.html", 2, 0},
+      {"back to 3", true, S_OK, L"/standin/page3.html", 1, 1},
+      {"back to 2", true, S_OK, L"/standin/page2.html", 0, 2},
+      {"no further back", true, E_FAIL, L"/standin/page2.html", 0, 2},
+      {"forward to 3", false, S_OK, L"/standin/page3.html", 1, 1},
+      {"forward to 4", false, S_OK, L"/standin/page4.html", 2, 0},
+      {"no further forward", false, E_FAIL, L"/standin/page4.html", 2, 0},
   };
   EXPECT_EQ(Counts(), (std::pair<DWORD, DWORD>{2, 0}));
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     container_->events().Clear();
-    ASSERT_EQ((container_->browser()->*step.move)(), step.result);
+    IWebBrowser2* browser = container_->browser();
+    ASSERT_EQ(step.go_back ? browser->GoBack() : browser->GoForward(), step.result);
     if (step.result == S_OK) {
       ASSERT_TRUE(container_->WaitForDocument(ServerUrl(step.shown)));
       // Travelling fires BeforeNavigate2 and reports the new back and forward states.
