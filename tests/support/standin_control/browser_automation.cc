@@ -72,15 +72,33 @@ struct Name {
 };
 
 constexpr std::array<Name, 28> kNames = {{
-    {L"GoBack", 100},           {L"GoForward", 101},          {L"GoHome", 102},
-    {L"GoSearch", 103},         {L"Navigate", 104},           {L"Refresh2", 105},
-    {L"Stop", 106},             {L"Application", 200},        {L"Parent", 201},
-    {L"Container", 202},        {L"Document", 203},           {L"TopLevelContainer", 204},
-    {L"Type", 205},             {L"LocationName", 210},       {L"LocationURL", 211},
-    {L"Busy", 212},             {L"Name", 0},                 {L"StatusText", 401},
-    {L"Visible", 402},          {L"Navigate2", 500},          {L"QueryStatusWB", 501},
-    {L"ExecWB", 502},           {L"Offline", 550},            {L"Silent", 551},
-    {L"RegisterAsBrowser", 552}, {L"RegisterAsDropTarget", 553}, {L"ReadyState", DISPID_READYSTATE},
+    {L"GoBack", 100},
+    {L"GoForward", 101},
+    {L"GoHome", 102},
+    {L"GoSearch", 103},
+    {L"Navigate", 104},
+    {L"Refresh2", 105},
+    {L"Stop", 106},
+    {L"Application", 200},
+    {L"Parent", 201},
+    {L"Container", 202},
+    {L"Document", 203},
+    {L"TopLevelContainer", 204},
+    {L"Type", 205},
+    {L"LocationName", 210},
+    {L"LocationURL", 211},
+    {L"Busy", 212},
+    {L"Name", 0},
+    {L"StatusText", 401},
+    {L"Visible", 402},
+    {L"Navigate2", 500},
+    {L"QueryStatusWB", 501},
+    {L"ExecWB", 502},
+    {L"Offline", 550},
+    {L"Silent", 551},
+    {L"RegisterAsBrowser", 552},
+    {L"RegisterAsDropTarget", 553},
+    {L"ReadyState", DISPID_READYSTATE},
     {L"Refresh", DISPID_REFRESH},
 }};
 
@@ -225,7 +243,8 @@ HRESULT GetLocationName(Frame& frame, BSTR* out) { return ReturnBstr(frame.Locat
 
 HRESULT GetLocationUrl(Frame& frame, BSTR* out) {
   const std::wstring url = frame.LocationUrl();
-  LogCall(ControlId(frame), "LocationURL", LogFields().Add("frame", frame.path()).Add("value", url));
+  LogCall(ControlId(frame), "LocationURL",
+          LogFields().Add("frame", frame.path()).Add("value", url));
   return ReturnBstr(url, out);
 }
 
@@ -344,7 +363,9 @@ HRESULT QueryStatusWB(Frame& frame, OLECMDID command, OLECMDF* status) {
 HRESULT ExecWB(Frame& frame, OLECMDID command, OLECMDEXECOPT option, VARIANT* in, VARIANT* out) {
   WebBrowserControl* control = frame.control();
   LogCall(ControlId(frame), "ExecWB",
-          LogFields().Add("command", static_cast<long>(command)).Add("option", static_cast<long>(option)));
+          LogFields()
+              .Add("command", static_cast<long>(command))
+              .Add("option", static_cast<long>(option)));
   if (!control) return E_FAIL;
   const ComPtr<WebBrowserControl> keep(control);
   return control->ExecCommand(nullptr, command, option, in, out, frame.document());

@@ -2,9 +2,9 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_BROWSER_AUTOMATION_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_BROWSER_AUTOMATION_H_
 
-#include <windows.h>
 #include <docobj.h>
 #include <exdisp.h>
+#include <windows.h>
 
 namespace standin {
 

@@ -113,7 +113,8 @@ bool BrowserEvents::BeforeNavigate2(IDispatch* frame, std::wstring_view frame_la
                         ByRef(values.Add(StringVariant(url))),
                         DispatchVariant(frame)};
   Fire(kBeforeNavigate2, args, 7);
-  if (cancel != VARIANT_FALSE) LogNote(control_id_, "BeforeNavigate2Cancelled", LogFields().Add("url", url));
+  if (cancel != VARIANT_FALSE)
+    LogNote(control_id_, "BeforeNavigate2Cancelled", LogFields().Add("url", url));
   return cancel != VARIANT_FALSE;
 }
 
@@ -127,7 +128,8 @@ bool BrowserEvents::NavigateError(IDispatch* frame, std::wstring_view frame_labe
                         ByRef(values.Add(StringVariant(target))),
                         ByRef(values.Add(StringVariant(url))), DispatchVariant(frame)};
   Fire(kNavigateError, args, 5);
-  if (cancel != VARIANT_FALSE) LogNote(control_id_, "NavigateErrorCancelled", LogFields().Add("url", url));
+  if (cancel != VARIANT_FALSE)
+    LogNote(control_id_, "NavigateErrorCancelled", LogFields().Add("url", url));
   return cancel != VARIANT_FALSE;
 }
 
@@ -224,8 +226,9 @@ BrowserEvents::NewWindowAnswer BrowserEvents::NewWindow3(ComPtr<IDispatch> brows
                                                          unsigned long flags,
                                                          std::wstring_view url_context,
                                                          std::wstring_view url) {
-  CallLog::Get().Add(control_id_, "event", "NewWindow3",
-                     LogFields().AddHex("flags", flags).Add("context", url_context).Add("url", url));
+  CallLog::Get().Add(
+      control_id_, "event", "NewWindow3",
+      LogFields().AddHex("flags", flags).Add("context", url_context).Add("url", url));
   IDispatch* disp = browser.Detach();
   VARIANT_BOOL cancel = VARIANT_FALSE;
   VARIANTARG args[5] = {StringVariant(url), StringVariant(url_context), {}, BoolRef(&cancel), {}};
@@ -240,7 +243,9 @@ BrowserEvents::NewWindowAnswer BrowserEvents::NewWindow3(ComPtr<IDispatch> brows
   ::VariantClear(&args[1]);
   NewWindowAnswer answer{cancel != VARIANT_FALSE, ComPtr<IDispatch>::Adopt(disp)};
   LogNote(control_id_, "NewWindow3Answer",
-          LogFields().AddBool("cancel", answer.cancel).AddBool("browser", answer.browser.Get() != nullptr));
+          LogFields()
+              .AddBool("cancel", answer.cancel)
+              .AddBool("browser", answer.browser.Get() != nullptr));
   return answer;
 }
 
@@ -255,7 +260,9 @@ BrowserEvents::NewWindowAnswer BrowserEvents::NewWindow2(ComPtr<IDispatch> brows
   Fire(kNewWindow2, args, 2);
   NewWindowAnswer answer{cancel != VARIANT_FALSE, ComPtr<IDispatch>::Adopt(disp)};
   LogNote(control_id_, "NewWindow2Answer",
-          LogFields().AddBool("cancel", answer.cancel).AddBool("browser", answer.browser.Get() != nullptr));
+          LogFields()
+              .AddBool("cancel", answer.cancel)
+              .AddBool("browser", answer.browser.Get() != nullptr));
   return answer;
 }
 

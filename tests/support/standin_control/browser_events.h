@@ -5,8 +5,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_BROWSER_EVENTS_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_BROWSER_EVENTS_H_
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>

@@ -2,8 +2,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_BSTR_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_BSTR_H_
 
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <string_view>
 #include <utility>

@@ -45,8 +45,7 @@ CallLog::CallLog() {
   if (length > 0 && length < MAX_PATH) file_.assign(path, length);
 }
 
-uint64_t CallLog::Add(int control, std::string_view kind, std::string_view name,
-                      LogFields fields) {
+uint64_t CallLog::Add(int control, std::string_view kind, std::string_view name, LogFields fields) {
   LogEntry entry;
   entry.control = control;
   entry.kind = kind;

@@ -25,8 +25,7 @@ class LogFields {
   LogFields& Add(std::string_view key, std::wstring_view value);
   LogFields& Add(std::string_view key, const wchar_t* value);
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  LogFields& Add(std::string_view key, T value) {
+  requires(!std::same_as<T, bool>) LogFields& Add(std::string_view key, T value) {
     return AddNumber(key, static_cast<long long>(value));
   }
   LogFields& AddHex(std::string_view key, unsigned long value);  // "0x%08lX", for HRESULTs

@@ -24,7 +24,8 @@ std::optional<long> ParseNumber(const std::string& text, int base = 10) {
   long value = 0;
   std::string_view digits = text;
   if (base == 16 && (digits.starts_with("0x") || digits.starts_with("0X"))) digits.remove_prefix(2);
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
   if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
     return std::nullopt;
   }
@@ -42,15 +43,16 @@ std::optional<UINT> KeyCode(std::string_view name) {
   static constexpr struct {
     const char* name;
     UINT key;
-  } kNames[] = {{"Left", VK_LEFT},   {"Right", VK_RIGHT},     {"Up", VK_UP},
-                {"Down", VK_DOWN},   {"Tab", VK_TAB},         {"Back", VK_BACK},
-                {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE},  {"Space", VK_SPACE},
+  } kNames[] = {{"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Up", VK_UP},
+                {"Down", VK_DOWN},     {"Tab", VK_TAB},       {"Back", VK_BACK},
+                {"Enter", VK_RETURN},  {"Escape", VK_ESCAPE}, {"Space", VK_SPACE},
                 {"Delete", VK_DELETE}, {"Home", VK_HOME},     {"End", VK_END},
-                {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT}};
+                {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}};
   for (const auto& n : kNames) {
     if (name == n.name) return n.key;
   }
-  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
+  if (name.size() == 1 &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
     return static_cast<UINT>(name[0]);
   }
   if (name.size() >= 2 && name[0] == 'F') {
@@ -119,19 +121,18 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
 
   if (command == "state") {
     HtmlDocument* document = top_.document();
-    std::string state = "url=" + ToUtf8(top_.LocationUrl()) + "\ttitle=" + ToUtf8(top_.LocationName()) +
-                        "\tbusy=" + (top_.busy() ? "1" : "0") +
-                        "\tready=" + std::to_string(top_.ready_state()) +
-                        "\tback=" + std::to_string(travel_log_.BackCount()) +
-                        "\tforward=" + std::to_string(travel_log_.ForwardCount()) +
-                        "\ttext_size=" + std::to_string(options_.text_size) +
-                        "\toptical_zoom=" + std::to_string(options_.optical_zoom) +
-                        "\tscroll_x=" + std::to_string(document ? document->scroll().x : 0) +
-                        "\tscroll_y=" + std::to_string(document ? document->scroll().y : 0) +
-                        "\tembedding=" + Hex(windows_.embedding()) + "\tserver=" + Hex(windows_.server()) +
-                        "\tin_place=" + (in_place_active_ ? "1" : "0") +
-                        "\tui_active=" + (ui_active_ ? "1" : "0") +
-                        "\tframes=" + std::to_string(document ? document->frame_count() : 0);
+    std::string state =
+        "url=" + ToUtf8(top_.LocationUrl()) + "\ttitle=" + ToUtf8(top_.LocationName()) +
+        "\tbusy=" + (top_.busy() ? "1" : "0") + "\tready=" + std::to_string(top_.ready_state()) +
+        "\tback=" + std::to_string(travel_log_.BackCount()) +
+        "\tforward=" + std::to_string(travel_log_.ForwardCount()) +
+        "\ttext_size=" + std::to_string(options_.text_size) +
+        "\toptical_zoom=" + std::to_string(options_.optical_zoom) +
+        "\tscroll_x=" + std::to_string(document ? document->scroll().x : 0) +
+        "\tscroll_y=" + std::to_string(document ? document->scroll().y : 0) +
+        "\tembedding=" + Hex(windows_.embedding()) + "\tserver=" + Hex(windows_.server()) +
+        "\tin_place=" + (in_place_active_ ? "1" : "0") + "\tui_active=" + (ui_active_ ? "1" : "0") +
+        "\tframes=" + std::to_string(document ? document->frame_count() : 0);
     return Ok(state);
   }
   if (command == "text" || command == "highlights") {
@@ -145,8 +146,8 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
       const size_t begin = std::min(h.begin, text.size());
       const size_t end = std::min(h.end, text.size());
       if (!lines.empty()) lines.push_back('\n');
-      lines += std::to_string(h.id) + "\t" + std::to_string(h.begin) + "\t" + std::to_string(h.end) +
-               "\t" + ToUtf8(h.background) + "\t" + ToUtf8(h.color) + "\t" +
+      lines += std::to_string(h.id) + "\t" + std::to_string(h.begin) + "\t" +
+               std::to_string(h.end) + "\t" + ToUtf8(h.background) + "\t" + ToUtf8(h.color) + "\t" +
                std::to_string(h.priority) + "\t" +
                ToUtf8(AsWide(std::u16string_view(text).substr(begin, end - begin)));
     }
@@ -213,7 +214,8 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     const std::optional<long> id = ParseNumber(arg(3));
     if ((group && *group == GUID_NULL) || !id) return Error("exec <id> <group> <command>");
     PostTask([self, group, id] {
-      HtmlDocument* document = self->menu_document_ ? self->menu_document_.Get() : self->top_document();
+      HtmlDocument* document =
+          self->menu_document_ ? self->menu_document_.Get() : self->top_document();
       if (document) {
         static_cast<void>(document->Exec(group, static_cast<DWORD>(*id), 0, nullptr, nullptr));
       }
@@ -313,7 +315,8 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
       const POINTL point{screen.x, screen.y};
       DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE;
       HRESULT hr = target->DragEnter(object.Get(), keys, point, &effect);
-      LogNote(self->id_, "ChannelDragEnter", LogFields().AddHex("result", hr).Add("effect", effect));
+      LogNote(self->id_, "ChannelDragEnter",
+              LogFields().AddHex("result", hr).Add("effect", effect));
       effect = DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE;
       hr = target->DragOver(keys, point, &effect);
       LogNote(self->id_, "ChannelDragOver", LogFields().AddHex("result", hr).Add("effect", effect));
@@ -339,7 +342,8 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     } else if (event == "securelock" && number) {
       PostTask([self, number] { self->events().SetSecureLockIcon(*number); });
     } else if (event == "commandstate" && number && second) {
-      PostTask([self, number, second] { self->events().CommandStateChange(*number, *second != 0); });
+      PostTask(
+          [self, number, second] { self->events().CommandStateChange(*number, *second != 0); });
     } else if (event == "quit") {
       PostTask([self] { self->events().OnQuit(); });
     } else if (event == "downloadbegin") {

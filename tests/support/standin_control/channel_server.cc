@@ -60,7 +60,8 @@ void ServeClient(ScopedFile pipe) {
   std::string message;
   bool too_large = false;
   while (ReadMessage(pipe.Get(), message, too_large)) {
-    const std::string reply = too_large ? Error("request too large") : HandleChannelRequest(message);
+    const std::string reply =
+        too_large ? Error("request too large") : HandleChannelRequest(message);
     DWORD written = 0;
     if (!::WriteFile(pipe.Get(), reply.data(), static_cast<DWORD>(reply.size()), &written,
                      nullptr)) {
@@ -130,7 +131,8 @@ std::string HandleChannelRequest(const std::string& message) {
   }
   if (fields.size() < 2) return Error("no control given");
   int id = 0;
-  const auto [end, error] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), id);
+  const auto [end, error] =
+      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), id);
   if (error != std::errc() || end != fields[1].data() + fields[1].size()) {
     return Error("bad control id");
   }

@@ -2,8 +2,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_CLASS_FACTORY_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_CLASS_FACTORY_H_
 
-#include <windows.h>
 #include <unknwn.h>
+#include <windows.h>
 
 #include "com_class.h"
 

@@ -5,13 +5,13 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_COM_CLASS_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_COM_CLASS_H_
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
+#include <wchar.h>
 #include <atomic>
 #include <span>
 #include <type_traits>
-#include <wchar.h>
 
 namespace standin {
 
@@ -134,8 +134,7 @@ class DispatchClass : public ComClass<Derived, Interfaces...> {
     for (const DispatchMember<Derived>& member : Derived::DispatchMembers()) {
       if (member.id == id) {
         if (result) VariantInit(result);
-        return member.invoke(static_cast<Derived&>(*this), flags, params ? *params : none,
-                             result);
+        return member.invoke(static_cast<Derived&>(*this), flags, params ? *params : none, result);
       }
     }
     return DISP_E_MEMBERNOTFOUND;

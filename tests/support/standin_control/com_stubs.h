@@ -4,7 +4,6 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_COM_STUBS_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_COM_STUBS_H_
 
-#include <windows.h>
 #include <docobj.h>
 #include <downloadmgr.h>
 #include <exdisp.h>
@@ -14,6 +13,7 @@
 #include <oleidl.h>
 #include <tlogstg.h>
 #include <urlmon.h>
+#include <windows.h>
 
 namespace standin {
 
@@ -24,13 +24,18 @@ template <>
 class Stubs<IWebBrowser2> : public IWebBrowser2 {
  public:
   using Interface = IWebBrowser2;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IWebBrowser2) || iid == __uuidof(IWebBrowserApp) || iid == __uuidof(IWebBrowser); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IWebBrowser2) || iid == __uuidof(IWebBrowserApp) ||
+           iid == __uuidof(IWebBrowser);
+  }
   // IWebBrowser
   HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GoHome() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GoSearch() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Refresh() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Refresh2(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
@@ -73,10 +78,16 @@ class Stubs<IWebBrowser2> : public IWebBrowser2 {
   HRESULT STDMETHODCALLTYPE get_FullScreen(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_FullScreen(VARIANT_BOOL) override { return E_NOTIMPL; }
   // IWebBrowser2
-  HRESULT STDMETHODCALLTYPE Navigate2(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Navigate2(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE QueryStatusWB(OLECMDID, OLECMDF*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ExecWB(OLECMDID, OLECMDEXECOPT, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ExecWB(OLECMDID, OLECMDEXECOPT, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Offline(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_Offline(VARIANT_BOOL) override { return E_NOTIMPL; }
@@ -106,9 +117,13 @@ class Stubs<IOleObject> : public IOleObject {
   HRESULT STDMETHODCALLTYPE Close(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, WINBOOL, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, WINBOOL, DWORD) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Update() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE IsUpToDate() override { return E_NOTIMPL; }
@@ -127,7 +142,9 @@ template <>
 class Stubs<IOleInPlaceObject> : public IOleInPlaceObject {
  public:
   using Interface = IOleInPlaceObject;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IOleInPlaceObject) || iid == __uuidof(IOleWindow); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IOleInPlaceObject) || iid == __uuidof(IOleWindow);
+  }
   // IOleWindow
   HRESULT STDMETHODCALLTYPE GetWindow(HWND*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
@@ -142,7 +159,9 @@ template <>
 class Stubs<IOleInPlaceActiveObject> : public IOleInPlaceActiveObject {
  public:
   using Interface = IOleInPlaceActiveObject;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IOleInPlaceActiveObject) || iid == __uuidof(IOleWindow); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IOleInPlaceActiveObject) || iid == __uuidof(IOleWindow);
+  }
   // IOleWindow
   HRESULT STDMETHODCALLTYPE GetWindow(HWND*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
@@ -150,7 +169,9 @@ class Stubs<IOleInPlaceActiveObject> : public IOleInPlaceActiveObject {
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(WINBOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnDocWindowActivate(WINBOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, WINBOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, WINBOOL) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE EnableModeless(WINBOOL) override { return E_NOTIMPL; }
 };
 
@@ -170,23 +191,36 @@ template <>
 class Stubs<IViewObject2> : public IViewObject2 {
  public:
   using Interface = IViewObject2;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IViewObject2) || iid == __uuidof(IViewObject); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IViewObject2) || iid == __uuidof(IViewObject);
+  }
   // IViewObject
-  HRESULT STDMETHODCALLTYPE Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC, LPCRECTL, LPCRECTL, WINBOOL (STDMETHODCALLTYPE *)(ULONG_PTR dwContinue), ULONG_PTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC, LPCRECTL, LPCRECTL,
+                                 WINBOOL(STDMETHODCALLTYPE*)(ULONG_PTR dwContinue),
+                                 ULONG_PTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
+                                        LOGPALETTE**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
   // IViewObject2
-  HRESULT STDMETHODCALLTYPE GetExtent(DWORD, LONG, DVTARGETDEVICE*, LPSIZEL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD, LONG, DVTARGETDEVICE*, LPSIZEL) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
 class Stubs<IPersistStorage> : public IPersistStorage {
  public:
   using Interface = IPersistStorage;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IPersistStorage) || iid == __uuidof(IPersist); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IPersistStorage) || iid == __uuidof(IPersist);
+  }
   // IPersist
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
   // IPersistStorage
@@ -204,8 +238,12 @@ class Stubs<IOleCommandTarget> : public IOleCommandTarget {
   using Interface = IOleCommandTarget;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IOleCommandTarget); }
   // IOleCommandTarget
-  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Exec(const GUID*, DWORD, DWORD, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID*, ULONG, OLECMD*, OLECMDTEXT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Exec(const GUID*, DWORD, DWORD, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -214,8 +252,12 @@ class Stubs<IConnectionPointContainer> : public IConnectionPointContainer {
   using Interface = IConnectionPointContainer;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IConnectionPointContainer); }
   // IConnectionPointContainer
-  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID, IConnectionPoint**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID, IConnectionPoint**) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -225,7 +267,9 @@ class Stubs<IConnectionPoint> : public IConnectionPoint {
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IConnectionPoint); }
   // IConnectionPoint
   HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Advise(IUnknown*, DWORD*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
@@ -259,7 +303,9 @@ template <>
 class Stubs<IProvideClassInfo2> : public IProvideClassInfo2 {
  public:
   using Interface = IProvideClassInfo2;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IProvideClassInfo2) || iid == __uuidof(IProvideClassInfo); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IProvideClassInfo2) || iid == __uuidof(IProvideClassInfo);
+  }
   // IProvideClassInfo
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo**) override { return E_NOTIMPL; }
   // IProvideClassInfo2
@@ -272,10 +318,17 @@ class Stubs<ITravelLogStg> : public ITravelLogStg {
   using Interface = ITravelLogStg;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(ITravelLogStg); }
   // ITravelLogStg
-  HRESULT STDMETHODCALLTYPE CreateEntry(LPCWSTR, LPCWSTR, ITravelLogEntry*, WINBOOL, ITravelLogEntry**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateEntry(LPCWSTR, LPCWSTR, ITravelLogEntry*, WINBOOL,
+                                        ITravelLogEntry**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE TravelTo(ITravelLogEntry*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE EnumEntries(TLENUMF, IEnumTravelLogEntry**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE FindEntries(TLENUMF, LPCWSTR, IEnumTravelLogEntry**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumEntries(TLENUMF, IEnumTravelLogEntry**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE FindEntries(TLENUMF, LPCWSTR, IEnumTravelLogEntry**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE GetCount(TLENUMF, DWORD*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RemoveEntry(ITravelLogEntry*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetRelativeEntry(int, ITravelLogEntry**) override { return E_NOTIMPL; }
@@ -307,7 +360,9 @@ template <>
 class Stubs<IHTMLDocument2> : public IHTMLDocument2 {
  public:
   using Interface = IHTMLDocument2;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IHTMLDocument2) || iid == __uuidof(IHTMLDocument); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IHTMLDocument2) || iid == __uuidof(IHTMLDocument);
+  }
   // IHTMLDocument
   HRESULT STDMETHODCALLTYPE get_Script(IDispatch**) override { return E_NOTIMPL; }
   // IHTMLDocument2
@@ -364,16 +419,22 @@ class Stubs<IHTMLDocument2> : public IHTMLDocument2 {
   HRESULT STDMETHODCALLTYPE get_nameProp(BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE write(SAFEARRAY*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE writeln(SAFEARRAY*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE open(BSTR, VARIANT, VARIANT, VARIANT, IDispatch**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE open(BSTR, VARIANT, VARIANT, VARIANT, IDispatch**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE close() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE clear() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE queryCommandSupported(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE queryCommandSupported(BSTR, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE queryCommandEnabled(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandState(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandIndeterm(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandText(BSTR, BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandValue(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE execCommand(BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE execCommand(BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE execCommandShowHelp(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE createElement(BSTR, IHTMLElement**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_onhelp(VARIANT) override { return E_NOTIMPL; }
@@ -410,15 +471,21 @@ class Stubs<IHTMLDocument2> : public IHTMLDocument2 {
   HRESULT STDMETHODCALLTYPE get_ondragstart(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_onselectstart(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_onselectstart(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE elementFromPoint(LONG, LONG, IHTMLElement**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE elementFromPoint(LONG, LONG, IHTMLElement**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE get_parentWindow(IHTMLWindow2**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_styleSheets(IHTMLStyleSheetsCollection**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_styleSheets(IHTMLStyleSheetsCollection**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE put_onbeforeupdate(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_onbeforeupdate(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_onerrorupdate(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_onerrorupdate(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE toString(BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE createStyleSheet(BSTR, LONG, IHTMLStyleSheet**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE createStyleSheet(BSTR, LONG, IHTMLStyleSheet**) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -432,7 +499,9 @@ class Stubs<IHTMLDocument3> : public IHTMLDocument3 {
   HRESULT STDMETHODCALLTYPE createTextNode(BSTR, IHTMLDOMNode**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_documentElement(IHTMLElement**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_uniqueID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE attachEvent(BSTR, IDispatch*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE attachEvent(BSTR, IDispatch*, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE detachEvent(BSTR, IDispatch*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_onrowsdelete(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_onrowsdelete(VARIANT*) override { return E_NOTIMPL; }
@@ -465,9 +534,13 @@ class Stubs<IHTMLDocument3> : public IHTMLDocument3 {
   HRESULT STDMETHODCALLTYPE get_inheritStyleSheets(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_onbeforeeditfocus(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_onbeforeeditfocus(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE getElementsByName(BSTR, IHTMLElementCollection**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE getElementsByName(BSTR, IHTMLElementCollection**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE getElementById(BSTR, IHTMLElement**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE getElementsByTagName(BSTR, IHTMLElementCollection**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE getElementsByTagName(BSTR, IHTMLElementCollection**) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -481,12 +554,18 @@ class Stubs<IHTMLDocument4> : public IHTMLDocument4 {
   HRESULT STDMETHODCALLTYPE put_onselectionchange(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_onselectionchange(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_namespaces(IDispatch**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE createDocumentFromUrl(BSTR, BSTR, IHTMLDocument2**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE createDocumentFromUrl(BSTR, BSTR, IHTMLDocument2**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE put_media(BSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_media(BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE createEventObject(VARIANT*, IHTMLEventObj**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE createEventObject(VARIANT*, IHTMLEventObj**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE fireEvent(BSTR, VARIANT*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE createRenderStyle(BSTR, IHTMLRenderStyle**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE createRenderStyle(BSTR, IHTMLRenderStyle**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE put_oncontrolselect(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_oncontrolselect(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_URLUnencoded(BSTR*) override { return E_NOTIMPL; }
@@ -496,7 +575,9 @@ template <>
 class Stubs<IHTMLWindow2> : public IHTMLWindow2 {
  public:
   using Interface = IHTMLWindow2;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IHTMLWindow2) || iid == __uuidof(IHTMLFramesCollection2); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IHTMLWindow2) || iid == __uuidof(IHTMLFramesCollection2);
+  }
   // IHTMLFramesCollection2
   HRESULT STDMETHODCALLTYPE item(VARIANT*, VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_length(LONG*) override { return E_NOTIMPL; }
@@ -521,7 +602,9 @@ class Stubs<IHTMLWindow2> : public IHTMLWindow2 {
   HRESULT STDMETHODCALLTYPE put_name(BSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_name(BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_parent(IHTMLWindow2**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE open(BSTR, BSTR, BSTR, VARIANT_BOOL, IHTMLWindow2**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE open(BSTR, BSTR, BSTR, VARIANT_BOOL, IHTMLWindow2**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE get_self(IHTMLWindow2**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_top(IHTMLWindow2**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_window(IHTMLWindow2**) override { return E_NOTIMPL; }
@@ -547,7 +630,9 @@ class Stubs<IHTMLWindow2> : public IHTMLWindow2 {
   HRESULT STDMETHODCALLTYPE get_document(IHTMLDocument2**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_event(IHTMLEventObj**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get__newEnum(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE showModalDialog(BSTR, VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE showModalDialog(BSTR, VARIANT*, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE showHelp(BSTR, VARIANT, BSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_screen(IHTMLScreen**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Option(IHTMLOptionElementFactory**) override { return E_NOTIMPL; }
@@ -640,7 +725,9 @@ class Stubs<IHTMLElement> : public IHTMLElement {
   // IHTMLElement
   HRESULT STDMETHODCALLTYPE setAttribute(BSTR, VARIANT, LONG) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE getAttribute(BSTR, LONG, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE removeAttribute(BSTR, LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE removeAttribute(BSTR, LONG, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE put_className(BSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_className(BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_id(BSTR) override { return E_NOTIMPL; }
@@ -792,7 +879,9 @@ class Stubs<IHTMLElement2> : public IHTMLElement2 {
   HRESULT STDMETHODCALLTYPE get_clientWidth(LONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_clientTop(LONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_clientLeft(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE attachEvent(BSTR, IDispatch*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE attachEvent(BSTR, IDispatch*, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE detachEvent(BSTR, IDispatch*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_readyState(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_onreadystatechange(VARIANT) override { return E_NOTIMPL; }
@@ -816,8 +905,12 @@ class Stubs<IHTMLElement2> : public IHTMLElement2 {
   HRESULT STDMETHODCALLTYPE mergeAttributes(IHTMLElement*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_oncontextmenu(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_oncontextmenu(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE insertAdjacentElement(BSTR, IHTMLElement*, IHTMLElement**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE applyElement(IHTMLElement*, BSTR, IHTMLElement**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE insertAdjacentElement(BSTR, IHTMLElement*, IHTMLElement**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE applyElement(IHTMLElement*, BSTR, IHTMLElement**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE getAdjacentText(BSTR, BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE replaceAdjacentText(BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_canHaveChildren(VARIANT_BOOL*) override { return E_NOTIMPL; }
@@ -830,7 +923,9 @@ class Stubs<IHTMLElement2> : public IHTMLElement2 {
   HRESULT STDMETHODCALLTYPE put_onbeforeeditfocus(VARIANT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_onbeforeeditfocus(VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_readyStateValue(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE getElementsByTagName(BSTR, IHTMLElementCollection**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE getElementsByTagName(BSTR, IHTMLElementCollection**) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -1080,11 +1175,17 @@ class Stubs<IHTMLStyle> : public IHTMLStyle {
   HRESULT STDMETHODCALLTYPE put_textDecorationNone(VARIANT_BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_textDecorationNone(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_textDecorationUnderline(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_textDecorationUnderline(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_textDecorationUnderline(VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE put_textDecorationOverline(VARIANT_BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_textDecorationOverline(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE put_textDecorationLineThrough(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_textDecorationLineThrough(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_textDecorationLineThrough(VARIANT_BOOL) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_textDecorationLineThrough(VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE put_textDecorationBlink(VARIANT_BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_textDecorationBlink(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_verticalAlign(VARIANT) override { return E_NOTIMPL; }
@@ -1218,7 +1319,9 @@ class Stubs<IHTMLStyle> : public IHTMLStyle {
   HRESULT STDMETHODCALLTYPE get_filter(BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE setAttribute(BSTR, VARIANT, LONG) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE getAttribute(BSTR, LONG, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE removeAttribute(BSTR, LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE removeAttribute(BSTR, LONG, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE toString(BSTR*) override { return E_NOTIMPL; }
 };
 
@@ -1313,18 +1416,24 @@ class Stubs<IHTMLTxtRange> : public IHTMLTxtRange {
   HRESULT STDMETHODCALLTYPE pasteHTML(BSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE moveToElementText(IHTMLElement*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE setEndPoint(BSTR, IHTMLTxtRange*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE compareEndPoints(BSTR, IHTMLTxtRange*, LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE compareEndPoints(BSTR, IHTMLTxtRange*, LONG*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE findText(BSTR, LONG, LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE moveToPoint(LONG, LONG) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE getBookmark(BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE moveToBookmark(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE queryCommandSupported(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE queryCommandSupported(BSTR, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE queryCommandEnabled(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandState(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandIndeterm(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandText(BSTR, BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE queryCommandValue(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE execCommand(BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE execCommand(BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE execCommandShowHelp(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
 };
 
@@ -1358,7 +1467,9 @@ template <>
 class Stubs<IPersistFile> : public IPersistFile {
  public:
   using Interface = IPersistFile;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IPersistFile) || iid == __uuidof(IPersist); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IPersistFile) || iid == __uuidof(IPersist);
+  }
   // IPersist
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
   // IPersistFile
@@ -1377,22 +1488,49 @@ class Stubs<IMarkupServices> : public IMarkupServices {
   // IMarkupServices
   HRESULT STDMETHODCALLTYPE CreateMarkupPointer(IMarkupPointer**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreateMarkupContainer(IMarkupContainer**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateElement(ELEMENT_TAG_ID, OLECHAR*, IHTMLElement**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CloneElement(IHTMLElement*, IHTMLElement**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE InsertElement(IHTMLElement*, IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateElement(ELEMENT_TAG_ID, OLECHAR*, IHTMLElement**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CloneElement(IHTMLElement*, IHTMLElement**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE InsertElement(IHTMLElement*, IMarkupPointer*,
+                                          IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE RemoveElement(IHTMLElement*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Remove(IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Copy(IMarkupPointer*, IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Move(IMarkupPointer*, IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE InsertText(OLECHAR*, LONG, IMarkupPointer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ParseString(OLECHAR*, DWORD, IMarkupContainer**, IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ParseGlobal(HGLOBAL, DWORD, IMarkupContainer**, IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Copy(IMarkupPointer*, IMarkupPointer*, IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Move(IMarkupPointer*, IMarkupPointer*, IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE InsertText(OLECHAR*, LONG, IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ParseString(OLECHAR*, DWORD, IMarkupContainer**, IMarkupPointer*,
+                                        IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ParseGlobal(HGLOBAL, DWORD, IMarkupContainer**, IMarkupPointer*,
+                                        IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE IsScopedElement(IHTMLElement*, WINBOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetElementTagId(IHTMLElement*, ELEMENT_TAG_ID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetElementTagId(IHTMLElement*, ELEMENT_TAG_ID*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE GetTagIDForName(BSTR, ELEMENT_TAG_ID*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetNameForTagID(ELEMENT_TAG_ID, BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MovePointersToRange(IHTMLTxtRange*, IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MoveRangeToPointers(IMarkupPointer*, IMarkupPointer*, IHTMLTxtRange*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MovePointersToRange(IHTMLTxtRange*, IMarkupPointer*,
+                                                IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE MoveRangeToPointers(IMarkupPointer*, IMarkupPointer*,
+                                                IHTMLTxtRange*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE BeginUndoUnit(OLECHAR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EndUndoUnit() override { return E_NOTIMPL; }
 };
@@ -1411,19 +1549,35 @@ class Stubs<IMarkupPointer> : public IMarkupPointer {
   HRESULT STDMETHODCALLTYPE Unposition() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE IsPositioned(WINBOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetContainer(IMarkupContainer**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MoveAdjacentToElement(IHTMLElement*, ELEMENT_ADJACENCY) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveAdjacentToElement(IHTMLElement*, ELEMENT_ADJACENCY) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE MoveToPointer(IMarkupPointer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MoveToContainer(IMarkupContainer*, WINBOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Left(WINBOOL, MARKUP_CONTEXT_TYPE*, IHTMLElement**, LONG*, OLECHAR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Right(WINBOOL, MARKUP_CONTEXT_TYPE*, IHTMLElement**, LONG*, OLECHAR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveToContainer(IMarkupContainer*, WINBOOL) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Left(WINBOOL, MARKUP_CONTEXT_TYPE*, IHTMLElement**, LONG*,
+                                 OLECHAR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Right(WINBOOL, MARKUP_CONTEXT_TYPE*, IHTMLElement**, LONG*,
+                                  OLECHAR*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE CurrentScope(IHTMLElement**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE IsLeftOf(IMarkupPointer*, WINBOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE IsLeftOfOrEqualTo(IMarkupPointer*, WINBOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE IsLeftOfOrEqualTo(IMarkupPointer*, WINBOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE IsRightOf(IMarkupPointer*, WINBOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE IsRightOfOrEqualTo(IMarkupPointer*, WINBOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE IsRightOfOrEqualTo(IMarkupPointer*, WINBOOL*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE IsEqualTo(IMarkupPointer*, WINBOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE MoveUnit(MOVEUNIT_ACTION) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE FindText(OLECHAR*, DWORD, IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FindText(OLECHAR*, DWORD, IMarkupPointer*, IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -1433,10 +1587,18 @@ class Stubs<IDisplayServices> : public IDisplayServices {
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IDisplayServices); }
   // IDisplayServices
   HRESULT STDMETHODCALLTYPE CreateDisplayPointer(IDisplayPointer**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE TransformRect(RECT*, COORD_SYSTEM, COORD_SYSTEM, IHTMLElement*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE TransformPoint(POINT*, COORD_SYSTEM, COORD_SYSTEM, IHTMLElement*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE TransformRect(RECT*, COORD_SYSTEM, COORD_SYSTEM,
+                                          IHTMLElement*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE TransformPoint(POINT*, COORD_SYSTEM, COORD_SYSTEM,
+                                           IHTMLElement*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE GetCaret(IHTMLCaret**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetComputedStyle(IMarkupPointer*, IHTMLComputedStyle**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetComputedStyle(IMarkupPointer*, IHTMLComputedStyle**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE ScrollRectIntoView(IHTMLElement*, RECT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE HasFlowLayout(IHTMLElement*, WINBOOL*) override { return E_NOTIMPL; }
 };
@@ -1447,7 +1609,10 @@ class Stubs<IDisplayPointer> : public IDisplayPointer {
   using Interface = IDisplayPointer;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IDisplayPointer); }
   // IDisplayPointer
-  HRESULT STDMETHODCALLTYPE MoveToPoint(POINT, COORD_SYSTEM, IHTMLElement*, DWORD, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveToPoint(POINT, COORD_SYSTEM, IHTMLElement*, DWORD,
+                                        DWORD*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE MoveUnit(DISPLAY_MOVEUNIT, LONG) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE PositionMarkupPointer(IMarkupPointer*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE MoveToPointer(IDisplayPointer*) override { return E_NOTIMPL; }
@@ -1461,7 +1626,9 @@ class Stubs<IDisplayPointer> : public IDisplayPointer {
   HRESULT STDMETHODCALLTYPE IsLeftOf(IDisplayPointer*, WINBOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE IsRightOf(IDisplayPointer*, WINBOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE IsAtBOL(WINBOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MoveToMarkupPointer(IMarkupPointer*, IDisplayPointer*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveToMarkupPointer(IMarkupPointer*, IDisplayPointer*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE ScrollIntoView() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetLineInfo(ILineInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetFlowElement(IHTMLElement**) override { return E_NOTIMPL; }
@@ -1474,8 +1641,14 @@ class Stubs<IHighlightRenderingServices> : public IHighlightRenderingServices {
   using Interface = IHighlightRenderingServices;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IHighlightRenderingServices); }
   // IHighlightRenderingServices
-  HRESULT STDMETHODCALLTYPE AddSegment(IDisplayPointer*, IDisplayPointer*, IHTMLRenderStyle*, IHighlightSegment**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MoveSegmentToPointers(IHighlightSegment*, IDisplayPointer*, IDisplayPointer*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddSegment(IDisplayPointer*, IDisplayPointer*, IHTMLRenderStyle*,
+                                       IHighlightSegment**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE MoveSegmentToPointers(IHighlightSegment*, IDisplayPointer*,
+                                                  IDisplayPointer*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE RemoveSegment(IHighlightSegment*) override { return E_NOTIMPL; }
 };
 
@@ -1483,9 +1656,13 @@ template <>
 class Stubs<IHighlightSegment> : public IHighlightSegment {
  public:
   using Interface = IHighlightSegment;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IHighlightSegment) || iid == __uuidof(ISegment); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IHighlightSegment) || iid == __uuidof(ISegment);
+  }
   // ISegment
-  HRESULT STDMETHODCALLTYPE GetPointers(IMarkupPointer*, IMarkupPointer*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPointers(IMarkupPointer*, IMarkupPointer*) override {
+    return E_NOTIMPL;
+  }
   // IHighlightSegment
 };
 
@@ -1498,10 +1675,14 @@ class Stubs<IDataObject> : public IDataObject {
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, WINBOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
@@ -1524,7 +1705,9 @@ class Stubs<IDropTarget> : public IDropTarget {
   using Interface = IDropTarget;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IDropTarget); }
   // IDropTarget
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DragLeave() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
@@ -1542,7 +1725,9 @@ class Stubs<IBindStatusCallback> : public IBindStatusCallback {
   HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return E_NOTIMPL; }
 };
 
@@ -1552,8 +1737,12 @@ class Stubs<IHttpNegotiate> : public IHttpNegotiate {
   using Interface = IHttpNegotiate;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IHttpNegotiate); }
   // IHttpNegotiate
-  HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR*) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -1574,7 +1763,9 @@ template <>
 class Stubs<IOleInPlaceSite> : public IOleInPlaceSite {
  public:
   using Interface = IOleInPlaceSite;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IOleInPlaceSite) || iid == __uuidof(IOleWindow); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IOleInPlaceSite) || iid == __uuidof(IOleWindow);
+  }
   // IOleWindow
   HRESULT STDMETHODCALLTYPE GetWindow(HWND*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
@@ -1582,7 +1773,10 @@ class Stubs<IOleInPlaceSite> : public IOleInPlaceSite {
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnUIActivate() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame**, IOleInPlaceUIWindow**, LPRECT, LPRECT, LPOLEINPLACEFRAMEINFO) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame**, IOleInPlaceUIWindow**, LPRECT,
+                                             LPRECT, LPOLEINPLACEFRAMEINFO) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnUIDeactivate(WINBOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return E_NOTIMPL; }
@@ -1595,7 +1789,10 @@ template <>
 class Stubs<IOleInPlaceFrame> : public IOleInPlaceFrame {
  public:
   using Interface = IOleInPlaceFrame;
-  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IOleInPlaceFrame) || iid == __uuidof(IOleInPlaceUIWindow) || iid == __uuidof(IOleWindow); }
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IOleInPlaceFrame) || iid == __uuidof(IOleInPlaceUIWindow) ||
+           iid == __uuidof(IOleWindow);
+  }
   // IOleWindow
   HRESULT STDMETHODCALLTYPE GetWindow(HWND*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
@@ -1603,7 +1800,9 @@ class Stubs<IOleInPlaceFrame> : public IOleInPlaceFrame {
   HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override {
+    return E_NOTIMPL;
+  }
   // IOleInPlaceFrame
   HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return E_NOTIMPL; }
@@ -1619,21 +1818,34 @@ class Stubs<IDocHostUIHandler> : public IDocHostUIHandler {
   using Interface = IDocHostUIHandler;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IDocHostUIHandler); }
   // IDocHostUIHandler
-  HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*,
+                                   IOleInPlaceFrame*, IOleInPlaceUIWindow*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE HideUI() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE UpdateUI() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EnableModeless(WINBOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnDocWindowActivate(WINBOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(WINBOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, WINBOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, const GUID*, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, WINBOOL) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, const GUID*, DWORD) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE GetOptionKeyPath(LPOLESTR*, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget*, IDropTarget**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget*, IDropTarget**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE GetExternal(IDispatch**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD, LPWSTR, LPWSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject*, IDataObject**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject*, IDataObject**) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -1642,8 +1854,13 @@ class Stubs<IDocHostShowUI> : public IDocHostShowUI {
   using Interface = IDocHostShowUI;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IDocHostShowUI); }
   // IDocHostShowUI
-  HRESULT STDMETHODCALLTYPE ShowMessage(HWND, LPOLESTR, LPOLESTR, DWORD, LPOLESTR, DWORD, LRESULT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ShowHelp(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ShowMessage(HWND, LPOLESTR, LPOLESTR, DWORD, LPOLESTR, DWORD,
+                                        LRESULT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ShowHelp(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -1652,7 +1869,10 @@ class Stubs<IDownloadManager> : public IDownloadManager {
   using Interface = IDownloadManager;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IDownloadManager); }
   // IDownloadManager
-  HRESULT STDMETHODCALLTYPE Download(IMoniker*, IBindCtx*, DWORD, LONG, BINDINFO*, LPCOLESTR, LPCOLESTR, UINT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Download(IMoniker*, IBindCtx*, DWORD, LONG, BINDINFO*, LPCOLESTR,
+                                     LPCOLESTR, UINT) override {
+    return E_NOTIMPL;
+  }
 };
 
 template <>
@@ -1661,18 +1881,38 @@ class Stubs<IStorage> : public IStorage {
   using Interface = IStorage;
   static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IStorage); }
   // IStorage
-  HRESULT STDMETHODCALLTYPE CreateStream(const OLECHAR*, DWORD, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OpenStream(const OLECHAR*, void*, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateStorage(const OLECHAR*, DWORD, DWORD, DWORD, IStorage**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OpenStorage(const OLECHAR*, IStorage*, DWORD, SNB, DWORD, IStorage**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateStream(const OLECHAR*, DWORD, DWORD, DWORD, IStream**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE OpenStream(const OLECHAR*, void*, DWORD, DWORD, IStream**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateStorage(const OLECHAR*, DWORD, DWORD, DWORD,
+                                          IStorage**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE OpenStorage(const OLECHAR*, IStorage*, DWORD, SNB, DWORD,
+                                        IStorage**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE CopyTo(DWORD, const IID*, SNB, IStorage*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MoveElementTo(const OLECHAR*, IStorage*, const OLECHAR*, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveElementTo(const OLECHAR*, IStorage*, const OLECHAR*,
+                                          DWORD) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE EnumElements(DWORD, void*, DWORD, IEnumSTATSTG**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumElements(DWORD, void*, DWORD, IEnumSTATSTG**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE DestroyElement(const OLECHAR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE RenameElement(const OLECHAR*, const OLECHAR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetElementTimes(const OLECHAR*, const FILETIME*, const FILETIME*, const FILETIME*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RenameElement(const OLECHAR*, const OLECHAR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetElementTimes(const OLECHAR*, const FILETIME*, const FILETIME*,
+                                            const FILETIME*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE SetClass(REFCLSID) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetStateBits(DWORD, DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }

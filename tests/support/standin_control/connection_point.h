@@ -2,8 +2,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_CONNECTION_POINT_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_CONNECTION_POINT_H_
 
-#include <windows.h>
 #include <ocidl.h>
+#include <windows.h>
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_CONTROL_DROP_TARGET_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_CONTROL_DROP_TARGET_H_
 
-#include <windows.h>
 #include <oleidl.h>
+#include <windows.h>
 
 #include "com_class.h"
 #include "com_stubs.h"

@@ -39,9 +39,17 @@ struct ControlOptions {
   // The keys of the real control's TranslateAccelerator: Tab, F5, Backspace, Alt+Left,
   // Alt+Right, Ctrl+A, Ctrl+C, Ctrl+P, Ctrl+N, Ctrl+O, Ctrl+L.
   std::vector<AcceleratorKey> accelerators = {
-      {VK_TAB},          {VK_F5},          {VK_BACK},        {VK_LEFT, false, false, true},
-      {VK_RIGHT, false, false, true},      {'A', true},      {'C', true},
-      {'P', true},       {'N', true},      {'O', true},      {'L', true},
+      {VK_TAB},
+      {VK_F5},
+      {VK_BACK},
+      {VK_LEFT, false, false, true},
+      {VK_RIGHT, false, false, true},
+      {'A', true},
+      {'C', true},
+      {'P', true},
+      {'N', true},
+      {'O', true},
+      {'L', true},
   };
 };
 

@@ -26,8 +26,8 @@ std::vector<ControlEntry> ControlRegistry::List() const {
 
 std::optional<ControlEntry> ControlRegistry::Find(int id) const {
   std::lock_guard guard(lock_);
-  const auto it =
-      std::find_if(entries_.begin(), entries_.end(), [id](const ControlEntry& e) { return e.id == id; });
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [id](const ControlEntry& e) { return e.id == id; });
   if (it == entries_.end()) return std::nullopt;
   return *it;
 }

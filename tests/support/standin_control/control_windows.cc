@@ -71,11 +71,11 @@ bool ControlWindows::CreateEmbedding(HWND parent, const RECT& position) {
   position_ = position;
   embedding_ = ::CreateWindowExW(
       0, kEmbeddingClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, position.left,
-      position.top, position.right - position.left, position.bottom - position.top, parent,
-      nullptr, ModuleInstance(), &control_);
+      position.top, position.right - position.left, position.bottom - position.top, parent, nullptr,
+      ModuleInstance(), &control_);
   if (!embedding_) return false;
-  view_ = ::CreateWindowExW(0, kDocObjectViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                            0, 0, position.right - position.left, position.bottom - position.top,
+  view_ = ::CreateWindowExW(0, kDocObjectViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                            0, position.right - position.left, position.bottom - position.top,
                             embedding_, nullptr, ModuleInstance(), &control_);
   return view_ != nullptr;
 }
@@ -107,9 +107,9 @@ HWND ControlWindows::RecreateServer() {
   const HWND old = std::exchange(server_, nullptr);
   RECT client{};
   ::GetClientRect(view_, &client);
-  server_ = ::CreateWindowExW(0, kServerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                              client.right, client.bottom, view_, nullptr, ModuleInstance(),
-                              &control_);
+  server_ =
+      ::CreateWindowExW(0, kServerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                        client.right, client.bottom, view_, nullptr, ModuleInstance(), &control_);
   if (old) ::DestroyWindow(old);
   return server_;
 }

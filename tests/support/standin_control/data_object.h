@@ -3,8 +3,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_DATA_OBJECT_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_DATA_OBJECT_H_
 
-#include <windows.h>
 #include <objidl.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

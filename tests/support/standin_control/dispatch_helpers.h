@@ -2,8 +2,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_DISPATCH_HELPERS_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_DISPATCH_HELPERS_H_
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <string_view>
 
@@ -21,7 +21,8 @@ namespace standin {
   return S_OK;
 }
 
-[[nodiscard]] inline HRESULT ReturnStringVariant(std::wstring_view value, VARIANT* result) noexcept {
+[[nodiscard]] inline HRESULT ReturnStringVariant(std::wstring_view value,
+                                                 VARIANT* result) noexcept {
   if (!result) return S_OK;
   V_VT(result) = VT_BSTR;
   V_BSTR(result) = ::SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));

@@ -1,8 +1,8 @@
 // The exports of the stand-in DLL. The WebBrowser class is served by the stand-in unless the
 // process asked for Wine's own control (TESSEL_WEBBROWSER=wine), which is then loaded and
 // handed the request: the program under test cannot tell.
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include "class_factory.h"
 #include "com_ptr.h"
@@ -17,8 +17,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
   return TRUE;
 }
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid,
-                                                                         REFIID iid, void** out) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid != standin::kClsidWebBrowser) return CLASS_E_CLASSNOTAVAILABLE;

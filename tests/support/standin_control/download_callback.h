@@ -4,8 +4,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_DOWNLOAD_CALLBACK_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_DOWNLOAD_CALLBACK_H_
 
-#include <windows.h>
 #include <urlmon.h>
+#include <windows.h>
 
 #include "call_log.h"
 #include "com_class.h"

@@ -20,10 +20,12 @@ HRESULT ReturnDispatch(const ComPtr<IDispatch>& object, VARIANT* result) {
 
 std::span<const DispatchMember<ElementCollection>> ElementCollection::DispatchMembers() {
   static constexpr DispatchMember<ElementCollection> kMembers[] = {
-      {L"length", 1, [](ElementCollection& c, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"length", 1,
+       [](ElementCollection& c, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnLongVariant(static_cast<long>(c.nodes_.size()), out);
        }},
-      {L"item", DISPID_VALUE, [](ElementCollection& c, WORD, DISPPARAMS& params, VARIANT* out) {
+      {L"item", DISPID_VALUE,
+       [](ElementCollection& c, WORD, DISPPARAMS& params, VARIANT* out) {
          VARIANT missing;
          ::VariantInit(&missing);
          VARIANT* name = Argument(params, 0);
@@ -32,7 +34,8 @@ std::span<const DispatchMember<ElementCollection>> ElementCollection::DispatchMe
          const HRESULT hr = c.item(name ? *name : missing, index ? *index : missing, found.Put());
          return FAILED(hr) ? hr : ReturnDispatch(found, out);
        }},
-      {L"tags", 2, [](ElementCollection& c, WORD, DISPPARAMS& params, VARIANT* out) {
+      {L"tags", 2,
+       [](ElementCollection& c, WORD, DISPPARAMS& params, VARIANT* out) {
          VARIANT* tag = Argument(params, 0);
          if (!tag) return DISP_E_BADPARAMCOUNT;
          ComPtr<IDispatch> found;
@@ -80,8 +83,8 @@ HRESULT ElementCollection::item(VARIANT name, VARIANT index, IDispatch** out) {
           ->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
     }
     if (matches.size() == 1) {
-      return document_->ElementFor(matches[0])->QueryInterface(IID_IDispatch,
-                                                               reinterpret_cast<void**>(out));
+      return document_->ElementFor(matches[0])
+          ->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
     }
     *out = static_cast<IHTMLElementCollection*>(
         MakeCom<ElementCollection>(document_, std::move(matches)).Detach());

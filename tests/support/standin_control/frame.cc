@@ -1,7 +1,7 @@
 #include "frame.h"
 
-#include <mshtml.h>
 #include <mshtmdid.h>
+#include <mshtml.h>
 
 #include "call_log.h"
 #include "control_messages.h"
@@ -117,9 +117,9 @@ HRESULT Frame::Navigate(NavigationRequest request) {
   const ComPtr<WebBrowserControl> keep(control_);
   request.url = QualifyUrl(request.url);
   if (request.kind != NavigationKind::kRefresh) {
-    const bool cancel = control_->events().BeforeNavigate2(
-        identity_, path_, request.url, request.flags, request.target, request.post_data,
-        request.headers);
+    const bool cancel =
+        control_->events().BeforeNavigate2(identity_, path_, request.url, request.flags,
+                                           request.target, request.post_data, request.headers);
     if (!control_ || cancel) return S_OK;
   }
   if (IsScriptUrl(request.url)) {
@@ -197,10 +197,10 @@ void Frame::OnLoadFinished(std::unique_ptr<LoadResult> result) {
   }
   const bool network_error = !result->HasResponse() && FAILED(result->bind_result);
   if (network_error || result->status >= 400) {
-    const long status = network_error ? static_cast<long>(result->bind_result)
-                                      : static_cast<long>(result->status);
-    const bool cancel = control_->events().NavigateError(identity_, path_, url,
-                                                         pending_->request.target, status);
+    const long status =
+        network_error ? static_cast<long>(result->bind_result) : static_cast<long>(result->status);
+    const bool cancel =
+        control_->events().NavigateError(identity_, path_, url, pending_->request.target, status);
     if (!IsCurrent(navigation_id)) return;
     if (cancel) {
       EndPending();
@@ -311,9 +311,9 @@ void Frame::StartChildLoads() {
     Frame& child = browser->GetFrame();
     const page::Node* element = document->page().frames()[static_cast<size_t>(i)];
     const std::u16string* src = element->FindAttribute(u"src");
-    const std::wstring initial =
-        src && !src->empty() ? CombineUrl(document->url(), std::wstring(AsWide(*src)))
-                             : L"about:blank";
+    const std::wstring initial = src && !src->empty()
+                                     ? CombineUrl(document->url(), std::wstring(AsWide(*src)))
+                                     : L"about:blank";
     child.set_initial_url(initial);
     NavigationRequest request;
     request.url = initial;
@@ -321,8 +321,8 @@ void Frame::StartChildLoads() {
       if (const std::optional<std::wstring> url = entry->FrameUrl(child.path())) request.url = *url;
     }
     request.referrer = document->url();
-    request.kind = kind == NavigationKind::kRefresh ? NavigationKind::kRefresh
-                                                    : NavigationKind::kFrameInitial;
+    request.kind =
+        kind == NavigationKind::kRefresh ? NavigationKind::kRefresh : NavigationKind::kFrameInitial;
     page_load_->waiting_frames.insert(child.id());
     static_cast<void>(child.Navigate(std::move(request)));
     if (!IsCurrentPageLoad(navigation_id)) return;

@@ -5,8 +5,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_FRAME_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_FRAME_H_
 
-#include <windows.h>
 #include <ocidl.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <memory>
@@ -32,14 +32,14 @@ enum class NavigationKind {
 
 struct NavigationRequest {
   std::wstring url;
-  long flags = 0;             // BrowserNavConstants
-  std::wstring target;        // TargetFrameName as given
+  long flags = 0;       // BrowserNavConstants
+  std::wstring target;  // TargetFrameName as given
   std::optional<std::string> post_data;
   std::wstring headers;
   std::wstring referrer;
   NavigationKind kind = NavigationKind::kNormal;
-  int travel_index = -1;      // kTravel: the entry arrived at
-  bool no_cache = false;      // Refresh2(REFRESH_COMPLETELY)
+  int travel_index = -1;  // kTravel: the entry arrived at
+  bool no_cache = false;  // Refresh2(REFRESH_COMPLETELY)
   // A page already in hand (shown again in another charset) and the charset to read it with.
   std::optional<std::string> content;
   std::wstring charset;

@@ -4,9 +4,9 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_FRAME_BROWSER_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_FRAME_BROWSER_H_
 
-#include <windows.h>
 #include <exdisp.h>
 #include <servprov.h>
+#include <windows.h>
 
 #include <string>
 

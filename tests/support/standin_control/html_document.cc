@@ -69,8 +69,8 @@ ComPtr<HtmlDocument> HtmlDocument::Create(Frame* frame, std::wstring url, std::s
                                                       std::move(charset), std::move(page)));
 }
 
-HtmlDocument::HtmlDocument(Frame* frame, std::wstring url, std::string source,
-                           std::wstring charset, std::unique_ptr<page::Document> page)
+HtmlDocument::HtmlDocument(Frame* frame, std::wstring url, std::string source, std::wstring charset,
+                           std::unique_ptr<page::Document> page)
     : frame_(frame),
       url_(std::move(url)),
       source_(std::move(source)),
@@ -81,13 +81,16 @@ HtmlDocument::~HtmlDocument() = default;
 
 std::span<const DispatchMember<HtmlDocument>> HtmlDocument::DispatchMembers() {
   static constexpr DispatchMember<HtmlDocument> kMembers[] = {
-      {L"title", 1, [](HtmlDocument& d, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"title", 1,
+       [](HtmlDocument& d, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnStringVariant(d.title(), out);
        }},
-      {L"URL", 2, [](HtmlDocument& d, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"URL", 2,
+       [](HtmlDocument& d, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnStringVariant(d.url_, out);
        }},
-      {L"charset", 3, [](HtmlDocument& d, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"charset", 3,
+       [](HtmlDocument& d, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnStringVariant(d.charset_, out);
        }},
   };
@@ -126,9 +129,8 @@ void HtmlDocument::CreateFrames() {
     const std::u16string* name = elements[i]->FindAttribute(u"name");
     const std::wstring path =
         (frame_->is_top() ? std::wstring() : frame_->path() + L".") + std::to_wstring(i);
-    frames_.push_back(MakeCom<FrameBrowser>(frame_->control(), frame_,
-                                            name ? std::wstring(AsWide(*name)) : std::wstring(),
-                                            path));
+    frames_.push_back(MakeCom<FrameBrowser>(
+        frame_->control(), frame_, name ? std::wstring(AsWide(*name)) : std::wstring(), path));
   }
 }
 
@@ -398,8 +400,8 @@ HRESULT HtmlDocument::get_parentWindow(IHTMLWindow2** out) {
 HRESULT HtmlDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** out) {
   if (!out) return E_POINTER;
   // Client coordinates of the document's window: the page is scrolled, not zoomed, here.
-  page::Node* node = page_->ElementFromPoint(
-      {static_cast<int>(x) + scroll_.x, static_cast<int>(y) + scroll_.y});
+  page::Node* node =
+      page_->ElementFromPoint({static_cast<int>(x) + scroll_.x, static_cast<int>(y) + scroll_.y});
   return ReturnElement(node, out);
 }
 
@@ -566,7 +568,8 @@ HRESULT HtmlDocument::AddSegment(IDisplayPointer* start, IDisplayPointer* end,
     record.color = render->text_color();
     record.priority = render->priority();
   }
-  ComPtr<HighlightSegment> segment = MakeCom<HighlightSegment>(ComPtr<HtmlDocument>(this), record.id);
+  ComPtr<HighlightSegment> segment =
+      MakeCom<HighlightSegment>(ComPtr<HtmlDocument>(this), record.id);
   record.segment = static_cast<IHighlightSegment*>(segment.Get());
   const std::u16string& text = page_->text();
   LogCall(control_id(), "AddSegment",
@@ -574,9 +577,10 @@ HRESULT HtmlDocument::AddSegment(IDisplayPointer* start, IDisplayPointer* end,
               .Add("id", record.id)
               .Add("begin", record.begin)
               .Add("end", record.end)
-              .Add("text", AsWide(std::u16string_view(text).substr(
-                               std::min(record.begin, text.size()),
-                               std::min(record.end, text.size()) - std::min(record.begin, text.size()))))
+              .Add("text",
+                   AsWide(std::u16string_view(text).substr(
+                       std::min(record.begin, text.size()),
+                       std::min(record.end, text.size()) - std::min(record.begin, text.size()))))
               .Add("background", record.background)
               .Add("color", record.color)
               .Add("priority", record.priority)
@@ -617,9 +621,8 @@ HRESULT HtmlDocument::RemoveSegment(IHighlightSegment* segment) {
   return S_OK;
 }
 
-HRESULT HtmlDocument::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
-                           LPCRECTL bounds, LPCRECTL, WINBOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
-                           ULONG_PTR) {
+HRESULT HtmlDocument::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds,
+                           LPCRECTL, WINBOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) {
   if (!dc || !bounds) return E_INVALIDARG;
   LogCall(control_id(), "DocumentDraw",
           LogFields()

@@ -6,9 +6,9 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_DOCUMENT_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_DOCUMENT_H_
 
-#include <windows.h>
 #include <docobj.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <map>
 #include <memory>
@@ -209,8 +209,8 @@ class HtmlDocument final
   std::unique_ptr<page::Document> page_;
   std::vector<ComPtr<FrameBrowser>> frames_;
   std::map<const page::Node*, HtmlElement*> elements_;  // wrappers alive, not counted
-  HtmlWindow* window_ = nullptr;                          // not counted
-  HtmlEventObject* event_ = nullptr;                      // not counted, set during a call
+  HtmlWindow* window_ = nullptr;                        // not counted
+  HtmlEventObject* event_ = nullptr;                    // not counted, set during a call
   std::map<std::pair<const page::Node*, std::wstring>, std::wstring> styles_;
   std::vector<HighlightRecord> highlights_;
   int next_highlight_id_ = 1;

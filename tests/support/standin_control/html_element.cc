@@ -1,7 +1,7 @@
 #include "html_element.h"
 
-#include <algorithm>
 #include <exdisp.h>
+#include <algorithm>
 
 #include "bstr.h"
 #include "call_log.h"
@@ -68,15 +68,18 @@ HtmlElement::~HtmlElement() { document_->ForgetElement(&node_); }
 
 std::span<const DispatchMember<HtmlElement>> HtmlElement::DispatchMembers() {
   static constexpr DispatchMember<HtmlElement> kMembers[] = {
-      {L"tagName", 1, [](HtmlElement& e, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"tagName", 1,
+       [](HtmlElement& e, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnStringVariant(AsWide(e.node_.tag()), out);
        }},
-      {L"innerText", 2, [](HtmlElement& e, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"innerText", 2,
+       [](HtmlElement& e, WORD, DISPPARAMS&, VARIANT* out) {
          if (!out) return S_OK;
          V_VT(out) = VT_BSTR;
          return e.get_innerText(&V_BSTR(out));
        }},
-      {L"href", 3, [](HtmlElement& e, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"href", 3,
+       [](HtmlElement& e, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnStringVariant(e.ResolvedAttribute(L"href"), out);
        }},
   };
@@ -168,7 +171,7 @@ HRESULT HtmlElement::get_parentElement(IHTMLElement** out) {
   page::Node* parent = node_.parent();
   if (!parent) return S_OK;
   return document_->ElementFor(parent)->QueryInterface(__uuidof(IHTMLElement),
-                                                        reinterpret_cast<void**>(out));
+                                                       reinterpret_cast<void**>(out));
 }
 
 HRESULT HtmlElement::get_style(IHTMLStyle** out) {
@@ -240,7 +243,7 @@ HRESULT HtmlElement::get_offsetParent(IHTMLElement** out) {
   page::Node* body = document_->page().body();
   if (!body || !InBody(node_, body)) return S_OK;
   return document_->ElementFor(body)->QueryInterface(__uuidof(IHTMLElement),
-                                                      reinterpret_cast<void**>(out));
+                                                     reinterpret_cast<void**>(out));
 }
 
 HRESULT HtmlElement::get_innerHTML(BSTR* out) {
@@ -344,12 +347,14 @@ HRESULT HtmlElement::put_scrollLeft(LONG value) {
 }
 
 HRESULT HtmlElement::get_scrollHeight(LONG* out) {
-  if (node_.Is(u"BODY") || node_.Is(u"HTML")) return ReturnLong(document_->page().content_height(), out);
+  if (node_.Is(u"BODY") || node_.Is(u"HTML"))
+    return ReturnLong(document_->page().content_height(), out);
   return ReturnLong(node_.box.Height(), out);
 }
 
 HRESULT HtmlElement::get_scrollWidth(LONG* out) {
-  if (node_.Is(u"BODY") || node_.Is(u"HTML")) return ReturnLong(document_->page().content_width(), out);
+  if (node_.Is(u"BODY") || node_.Is(u"HTML"))
+    return ReturnLong(document_->page().content_width(), out);
   return ReturnLong(node_.box.Width(), out);
 }
 

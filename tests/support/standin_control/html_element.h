@@ -5,8 +5,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_ELEMENT_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_ELEMENT_H_
 
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <span>
 
@@ -22,8 +22,7 @@ namespace standin {
 class HtmlElement final
     : public DispatchClass<HtmlElement, Stubs<IHTMLElement>, Stubs<IHTMLElement2>,
                            Stubs<IHTMLAnchorElement>, Stubs<IHTMLBodyElement>,
-                           Stubs<IHTMLImgElement>, Stubs<IHTMLLinkElement>,
-                           Stubs<IHTMLFrameBase>> {
+                           Stubs<IHTMLImgElement>, Stubs<IHTMLLinkElement>, Stubs<IHTMLFrameBase>> {
  public:
   HtmlElement(ComPtr<HtmlDocument> document, page::Node& node);
   static std::span<const DispatchMember<HtmlElement>> DispatchMembers();

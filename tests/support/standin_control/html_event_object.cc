@@ -40,8 +40,8 @@ HRESULT HtmlEventObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID
   return DISP_E_UNKNOWNNAME;
 }
 
-HRESULT HtmlEventObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
-                                VARIANT* result, EXCEPINFO*, UINT*) {
+HRESULT HtmlEventObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
+                                EXCEPINFO*, UINT*) {
   if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) return DISP_E_MEMBERNOTFOUND;
   if (id == kFirstPropertyId - 1) {
     if (!result) return S_OK;

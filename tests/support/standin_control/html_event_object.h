@@ -5,8 +5,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_EVENT_OBJECT_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_EVENT_OBJECT_H_
 
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <string>
 #include <utility>
@@ -21,8 +21,8 @@ class HtmlEventObject final : public ComClass<HtmlEventObject, Stubs<IHTMLEventO
  public:
   struct Property {
     std::wstring name;
-    std::wstring text;     // a string property, or
-    long number = 0;       // a number when is_number
+    std::wstring text;  // a string property, or
+    long number = 0;    // a number when is_number
     bool is_number = false;
   };
   HtmlEventObject(std::wstring type, std::vector<Property> properties)

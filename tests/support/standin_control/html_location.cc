@@ -11,7 +11,8 @@ namespace standin {
 
 std::span<const DispatchMember<HtmlLocation>> HtmlLocation::DispatchMembers() {
   static constexpr DispatchMember<HtmlLocation> kMembers[] = {
-      {L"href", DISPID_VALUE, [](HtmlLocation& l, WORD flags, DISPPARAMS& params, VARIANT* out) {
+      {L"href", DISPID_VALUE,
+       [](HtmlLocation& l, WORD flags, DISPPARAMS& params, VARIANT* out) {
          if (flags & DISPATCH_PROPERTYPUT) {
            VARIANT* value = Argument(params, 0);
            if (!value || V_VT(value) != VT_BSTR) return DISP_E_TYPEMISMATCH;
@@ -19,7 +20,8 @@ std::span<const DispatchMember<HtmlLocation>> HtmlLocation::DispatchMembers() {
          }
          return ReturnStringVariant(l.document_->url(), out);
        }},
-      {L"replace", 1, [](HtmlLocation& l, WORD, DISPPARAMS& params, VARIANT*) {
+      {L"replace", 1,
+       [](HtmlLocation& l, WORD, DISPPARAMS& params, VARIANT*) {
          VARIANT* value = Argument(params, 0);
          if (!value || V_VT(value) != VT_BSTR) return DISP_E_TYPEMISMATCH;
          return l.replace(V_BSTR(value));
@@ -86,12 +88,20 @@ HRESULT HtmlLocation::reload(VARIANT_BOOL force) {
 
 HRESULT HtmlLocation::get_href(BSTR* out) { return ReturnBstr(document_->url(), out); }
 HRESULT HtmlLocation::toString(BSTR* out) { return ReturnBstr(document_->url(), out); }
-HRESULT HtmlLocation::get_protocol(BSTR* out) { return ReturnBstr(Split(document_->url()).protocol, out); }
+HRESULT HtmlLocation::get_protocol(BSTR* out) {
+  return ReturnBstr(Split(document_->url()).protocol, out);
+}
 HRESULT HtmlLocation::get_host(BSTR* out) { return ReturnBstr(Split(document_->url()).host, out); }
-HRESULT HtmlLocation::get_hostname(BSTR* out) { return ReturnBstr(Split(document_->url()).hostname, out); }
+HRESULT HtmlLocation::get_hostname(BSTR* out) {
+  return ReturnBstr(Split(document_->url()).hostname, out);
+}
 HRESULT HtmlLocation::get_port(BSTR* out) { return ReturnBstr(Split(document_->url()).port, out); }
-HRESULT HtmlLocation::get_pathname(BSTR* out) { return ReturnBstr(Split(document_->url()).pathname, out); }
-HRESULT HtmlLocation::get_search(BSTR* out) { return ReturnBstr(Split(document_->url()).search, out); }
+HRESULT HtmlLocation::get_pathname(BSTR* out) {
+  return ReturnBstr(Split(document_->url()).pathname, out);
+}
+HRESULT HtmlLocation::get_search(BSTR* out) {
+  return ReturnBstr(Split(document_->url()).search, out);
+}
 HRESULT HtmlLocation::get_hash(BSTR* out) { return ReturnBstr(Split(document_->url()).hash, out); }
 
 }  // namespace standin

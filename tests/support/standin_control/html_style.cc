@@ -38,14 +38,16 @@ std::wstring InlineStyleValue(const page::Node& node, const std::wstring& name) 
 
 std::span<const DispatchMember<HtmlStyle>> HtmlStyle::DispatchMembers() {
   static constexpr DispatchMember<HtmlStyle> kMembers[] = {
-      {L"zoom", 1, [](HtmlStyle& s, WORD flags, DISPPARAMS& params, VARIANT* out) {
+      {L"zoom", 1,
+       [](HtmlStyle& s, WORD flags, DISPPARAMS& params, VARIANT* out) {
          if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
            VARIANT* value = Argument(params, 0);
            return value ? s.put_zoom(*value) : DISP_E_BADPARAMCOUNT;
          }
          return s.get_zoom(out);
        }},
-      {L"display", 2, [](HtmlStyle& s, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"display", 2,
+       [](HtmlStyle& s, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnStringVariant(s.Value(L"display"), out);
        }},
   };
@@ -96,8 +98,6 @@ HRESULT HtmlStyle::get_cssText(BSTR* out) {
   return ReturnBstr(style ? AsWide(*style) : std::wstring_view(), out);
 }
 
-HRESULT HtmlStyle::toString(BSTR* out) {
-  return ReturnBstr(std::wstring_view(L"[object]"), out);
-}
+HRESULT HtmlStyle::toString(BSTR* out) { return ReturnBstr(std::wstring_view(L"[object]"), out); }
 
 }  // namespace standin

@@ -4,8 +4,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_STYLE_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_STYLE_H_
 
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <span>
 #include <string>
@@ -48,9 +48,7 @@ class HtmlStyle final : public DispatchClass<HtmlStyle, Stubs<IHTMLStyle>, Stubs
   HRESULT STDMETHODCALLTYPE put_width(VARIANT v) override { return PutVariant(L"width", v); }
   HRESULT STDMETHODCALLTYPE get_width(VARIANT* out) override { return GetVariant(L"width", out); }
   HRESULT STDMETHODCALLTYPE put_height(VARIANT v) override { return PutVariant(L"height", v); }
-  HRESULT STDMETHODCALLTYPE get_height(VARIANT* out) override {
-    return GetVariant(L"height", out);
-  }
+  HRESULT STDMETHODCALLTYPE get_height(VARIANT* out) override { return GetVariant(L"height", out); }
   HRESULT STDMETHODCALLTYPE get_cssText(BSTR* out) override;
   HRESULT STDMETHODCALLTYPE toString(BSTR* out) override;
   // IHTMLStyle3

@@ -24,13 +24,15 @@ HtmlWindow::~HtmlWindow() { document_->ForgetWindow(); }
 
 std::span<const DispatchMember<HtmlWindow>> HtmlWindow::DispatchMembers() {
   static constexpr DispatchMember<HtmlWindow> kMembers[] = {
-      {L"document", 1, [](HtmlWindow& w, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"document", 1,
+       [](HtmlWindow& w, WORD, DISPPARAMS&, VARIANT* out) {
          if (!out) return S_OK;
          V_VT(out) = VT_DISPATCH;
          return w.document_->QueryInterface(IID_IDispatch,
                                             reinterpret_cast<void**>(&V_DISPATCH(out)));
        }},
-      {L"event", 2, [](HtmlWindow& w, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"event", 2,
+       [](HtmlWindow& w, WORD, DISPPARAMS&, VARIANT* out) {
          if (!out) return S_OK;
          HtmlEventObject* event = w.document_->event();
          if (!event) {
@@ -40,7 +42,8 @@ std::span<const DispatchMember<HtmlWindow>> HtmlWindow::DispatchMembers() {
          V_VT(out) = VT_DISPATCH;
          return event->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&V_DISPATCH(out)));
        }},
-      {L"length", 3, [](HtmlWindow& w, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"length", 3,
+       [](HtmlWindow& w, WORD, DISPPARAMS&, VARIANT* out) {
          return ReturnLongVariant(w.document_->frame_count(), out);
        }},
   };
@@ -93,9 +96,7 @@ HRESULT HtmlWindow::alert(BSTR message) {
   return S_OK;
 }
 
-HRESULT HtmlWindow::get_location(IHTMLLocation** out) {
-  return document_->get_location(out);
-}
+HRESULT HtmlWindow::get_location(IHTMLLocation** out) { return document_->get_location(out); }
 
 HRESULT HtmlWindow::close() {
   WebBrowserControl* control = document_->control();

@@ -4,8 +4,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_WINDOW_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_HTML_WINDOW_H_
 
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <span>
 

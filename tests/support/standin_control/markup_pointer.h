@@ -2,8 +2,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_MARKUP_POINTER_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_MARKUP_POINTER_H_
 
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include "com_class.h"
 #include "com_ptr.h"

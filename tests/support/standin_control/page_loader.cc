@@ -39,9 +39,8 @@ std::wstring HeaderValue(std::wstring_view headers, std::wstring_view name) {
 
 // The bind-status callback of one fetch: supplies the verb, body and headers, and reads the
 // response's status and headers.
-class LoadCallback final
-    : public ComClass<LoadCallback, Stubs<IBindStatusCallback>, Stubs<IHttpNegotiate>,
-                      IServiceProvider> {
+class LoadCallback final : public ComClass<LoadCallback, Stubs<IBindStatusCallback>,
+                                           Stubs<IHttpNegotiate>, IServiceProvider> {
  public:
   explicit LoadCallback(LoadResult& result) : result_(result) {}
 
@@ -130,13 +129,12 @@ void RunLoad(std::unique_ptr<LoadResult> result, HWND window) {
     ComPtr<IMoniker> moniker;
     ComPtr<IBindCtx> context;
     ComPtr<LoadCallback> callback = MakeCom<LoadCallback>(*result);
-    HRESULT hr = ::CreateURLMonikerEx(nullptr, result->request.url.c_str(), moniker.Put(),
-                                      URL_MK_UNIFORM);
+    HRESULT hr =
+        ::CreateURLMonikerEx(nullptr, result->request.url.c_str(), moniker.Put(), URL_MK_UNIFORM);
     if (SUCCEEDED(hr)) hr = ::CreateBindCtx(0, context.Put());
     if (SUCCEEDED(hr)) {
-      hr = ::RegisterBindStatusCallback(context.Get(),
-                                        static_cast<IBindStatusCallback*>(callback.Get()),
-                                        nullptr, 0);
+      hr = ::RegisterBindStatusCallback(
+          context.Get(), static_cast<IBindStatusCallback*>(callback.Get()), nullptr, 0);
     }
     ComPtr<IStream> stream;
     if (SUCCEEDED(hr)) {
@@ -169,7 +167,8 @@ std::wstring LoadResult::Charset() const {
   const size_t at = lower.find(L"charset=");
   if (at == std::wstring::npos) return {};
   size_t start = at + 8;
-  while (start < content_type.size() && (content_type[start] == L'"' || content_type[start] == L'\'')) {
+  while (start < content_type.size() &&
+         (content_type[start] == L'"' || content_type[start] == L'\'')) {
     ++start;
   }
   size_t end = start;

@@ -20,9 +20,9 @@ struct LoadRequest {
   std::optional<std::string> post_data;
   std::wstring headers;  // extra request headers, "Name: value\r\n" each
   std::wstring referrer;
-  bool no_cache = false;        // a complete refresh
-  bool subresource = false;     // an image: never a download
-  uint32_t frame_id = 0;        // who asked, for the receiver
+  bool no_cache = false;     // a complete refresh
+  bool subresource = false;  // an image: never a download
+  uint32_t frame_id = 0;     // who asked, for the receiver
   uint32_t navigation_id = 0;
 };
 

@@ -67,14 +67,12 @@ class Painter {
     const ScopedGdiObject white(::CreateSolidBrush(RGB(255, 255, 255)));
     ::FillRect(dc_, &clip_, static_cast<HBRUSH>(white.Get()));
     const int height = std::max(1, static_cast<int>(std::lround(14 * scale_)));
-    const ScopedGdiObject font(::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                             FIXED_PITCH | FF_MODERN, L"Courier New"));
-    const ScopedGdiObject link_font(::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE,
-                                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                                  FIXED_PITCH | FF_MODERN, L"Courier New"));
+    const ScopedGdiObject font(::CreateFontW(
+        -height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New"));
+    const ScopedGdiObject link_font(::CreateFontW(
+        -height, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New"));
     font_ = static_cast<HFONT>(font.Get());
     link_font_ = static_cast<HFONT>(link_font.Get());
     ::SetBkMode(dc_, TRANSPARENT);
@@ -126,8 +124,7 @@ class Painter {
   void PaintFrame(const page::Node& element, const RECT& box) {
     PaintBox(box, RGB(255, 255, 255), RGB(160, 160, 160));
     FrameBrowser* browser = document_.FrameBrowserAt(element.frame_index);
-    const HtmlDocument* child =
-        browser ? browser->GetFrame().document() : nullptr;
+    const HtmlDocument* child = browser ? browser->GetFrame().document() : nullptr;
     if (!child) return;
     RECT inner = box;
     ::InflateRect(&inner, -1, -1);
@@ -150,9 +147,10 @@ class Painter {
       for (const HighlightRecord& h : document_.highlights()) {
         if (h.begin < fragment.end && h.end > fragment.begin) marks.push_back(&h);
       }
-      std::stable_sort(marks.begin(), marks.end(), [](const HighlightRecord* a, const HighlightRecord* b) {
-        return a->priority < b->priority;
-      });
+      std::stable_sort(marks.begin(), marks.end(),
+                       [](const HighlightRecord* a, const HighlightRecord* b) {
+                         return a->priority < b->priority;
+                       });
       for (const HighlightRecord* h : marks) {
         const size_t from = std::max(h->begin, fragment.begin);
         const size_t to = std::min(h->end, fragment.end);
@@ -170,7 +168,8 @@ class Painter {
       ::SetTextColor(dc_, color);
       TEXTMETRICW metrics{};
       ::GetTextMetricsW(dc_, &metrics);
-      const int y = box.top + std::max(0, static_cast<int>((box.bottom - box.top - metrics.tmHeight) / 2));
+      const int y =
+          box.top + std::max(0, static_cast<int>((box.bottom - box.top - metrics.tmHeight) / 2));
       ::ExtTextOutW(dc_, box.left, y, ETO_CLIPPED, &box,
                     AsWide(std::u16string_view(stream).substr(fragment.begin, count)).data(),
                     static_cast<UINT>(count), widths.data());

@@ -2,8 +2,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_RENDER_STYLE_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_RENDER_STYLE_H_
 
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <span>
 #include <string>
@@ -24,21 +24,37 @@ class RenderStyle final : public DispatchClass<RenderStyle, Stubs<IHTMLRenderSty
   [[nodiscard]] const std::wstring& text_color() const noexcept { return text_color_; }
   [[nodiscard]] const std::wstring& background() const noexcept { return background_; }
   [[nodiscard]] const std::wstring& decoration() const noexcept { return decoration_; }
-  [[nodiscard]] const std::wstring& default_selection() const noexcept { return default_selection_; }
+  [[nodiscard]] const std::wstring& default_selection() const noexcept {
+    return default_selection_;
+  }
   [[nodiscard]] long priority() const noexcept { return priority_; }
 
-  HRESULT STDMETHODCALLTYPE put_textLineThroughStyle(BSTR v) override { return Keep(line_through_, v); }
-  HRESULT STDMETHODCALLTYPE get_textLineThroughStyle(BSTR* out) override { return Give(line_through_, out); }
+  HRESULT STDMETHODCALLTYPE put_textLineThroughStyle(BSTR v) override {
+    return Keep(line_through_, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_textLineThroughStyle(BSTR* out) override {
+    return Give(line_through_, out);
+  }
   HRESULT STDMETHODCALLTYPE put_textUnderlineStyle(BSTR v) override { return Keep(underline_, v); }
-  HRESULT STDMETHODCALLTYPE get_textUnderlineStyle(BSTR* out) override { return Give(underline_, out); }
+  HRESULT STDMETHODCALLTYPE get_textUnderlineStyle(BSTR* out) override {
+    return Give(underline_, out);
+  }
   HRESULT STDMETHODCALLTYPE put_textEffect(BSTR v) override { return Keep(effect_, v); }
   HRESULT STDMETHODCALLTYPE get_textEffect(BSTR* out) override { return Give(effect_, out); }
   HRESULT STDMETHODCALLTYPE put_textColor(VARIANT v) override { return Keep(text_color_, v); }
   HRESULT STDMETHODCALLTYPE get_textColor(VARIANT* out) override { return Give(text_color_, out); }
-  HRESULT STDMETHODCALLTYPE put_textBackgroundColor(VARIANT v) override { return Keep(background_, v); }
-  HRESULT STDMETHODCALLTYPE get_textBackgroundColor(VARIANT* out) override { return Give(background_, out); }
-  HRESULT STDMETHODCALLTYPE put_textDecorationColor(VARIANT v) override { return Keep(decoration_color_, v); }
-  HRESULT STDMETHODCALLTYPE get_textDecorationColor(VARIANT* out) override { return Give(decoration_color_, out); }
+  HRESULT STDMETHODCALLTYPE put_textBackgroundColor(VARIANT v) override {
+    return Keep(background_, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_textBackgroundColor(VARIANT* out) override {
+    return Give(background_, out);
+  }
+  HRESULT STDMETHODCALLTYPE put_textDecorationColor(VARIANT v) override {
+    return Keep(decoration_color_, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_textDecorationColor(VARIANT* out) override {
+    return Give(decoration_color_, out);
+  }
   HRESULT STDMETHODCALLTYPE put_renderingPriority(LONG v) override {
     priority_ = v;
     return S_OK;
@@ -48,10 +64,16 @@ class RenderStyle final : public DispatchClass<RenderStyle, Stubs<IHTMLRenderSty
     *out = priority_;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_defaultTextSelection(BSTR v) override { return Keep(default_selection_, v); }
-  HRESULT STDMETHODCALLTYPE get_defaultTextSelection(BSTR* out) override { return Give(default_selection_, out); }
+  HRESULT STDMETHODCALLTYPE put_defaultTextSelection(BSTR v) override {
+    return Keep(default_selection_, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_defaultTextSelection(BSTR* out) override {
+    return Give(default_selection_, out);
+  }
   HRESULT STDMETHODCALLTYPE put_textDecoration(BSTR v) override { return Keep(decoration_, v); }
-  HRESULT STDMETHODCALLTYPE get_textDecoration(BSTR* out) override { return Give(decoration_, out); }
+  HRESULT STDMETHODCALLTYPE get_textDecoration(BSTR* out) override {
+    return Give(decoration_, out);
+  }
 
  protected:
   void* QueryOther(REFIID iid) noexcept override {

@@ -3,8 +3,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_SCRIPT_FUNCTION_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_SCRIPT_FUNCTION_H_
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <span>
 #include <string>
@@ -19,7 +19,8 @@ class ScriptFunction final : public DispatchClass<ScriptFunction, IDispatch> {
   explicit ScriptFunction(std::wstring source) : source_(std::move(source)) {}
   static std::span<const DispatchMember<ScriptFunction>> DispatchMembers() {
     static constexpr DispatchMember<ScriptFunction> kMembers[] = {
-        {L"toString", DISPID_VALUE, [](ScriptFunction& f, WORD, DISPPARAMS&, VARIANT* out) {
+        {L"toString", DISPID_VALUE,
+         [](ScriptFunction& f, WORD, DISPPARAMS&, VARIANT* out) {
            return ReturnStringVariant(f.source_, out);
          }},
     };

@@ -44,8 +44,10 @@ std::optional<DWORD> SiteCalls::GetHostInfo() {
   info.cbSize = sizeof(info);
   const HRESULT hr = ui_handler_->GetHostInfo(&info);
   LogSite(control_id_, "GetHostInfo",
-          LogFields().AddHex("result", hr).AddHex("flags", info.dwFlags).Add("double_click",
-                                                                              info.dwDoubleClick));
+          LogFields()
+              .AddHex("result", hr)
+              .AddHex("flags", info.dwFlags)
+              .Add("double_click", info.dwDoubleClick));
   if (info.pchHostCss) ::CoTaskMemFree(info.pchHostCss);
   if (info.pchHostNS) ::CoTaskMemFree(info.pchHostNS);
   if (FAILED(hr)) return std::nullopt;
@@ -103,8 +105,8 @@ void SiteCalls::ShowUI(IOleInPlaceActiveObject* active, IOleCommandTarget* targe
     static_cast<void>(in_place_site_->GetWindowContext(frame.Put(), document_window.Put(),
                                                        &position, &clip, &info));
   }
-  const HRESULT hr = ui_handler_->ShowUI(DOCHOSTUITYPE_BROWSE, active, target, frame.Get(),
-                                         document_window.Get());
+  const HRESULT hr =
+      ui_handler_->ShowUI(DOCHOSTUITYPE_BROWSE, active, target, frame.Get(), document_window.Get());
   LogSite(control_id_, "ShowUI", LogFields().AddHex("result", hr));
 }
 
@@ -133,15 +135,15 @@ HRESULT SiteCalls::ExecCommandHandler(DWORD command, VARIANT* in, VARIANT* out) 
           LogFields()
               .Add("command", command)
               .AddHex("result", hr)
-              .Add("out", answer && V_VT(answer) == VT_BOOL
-                              ? (V_BOOL(answer) ? "true" : "false")
-                              : "-"));
+              .Add("out",
+                   answer && V_VT(answer) == VT_BOOL ? (V_BOOL(answer) ? "true" : "false") : "-"));
   return hr;
 }
 
 ComPtr<IDownloadManager> SiteCalls::QueryDownloadManager() {
   if (!services_) {
-    LogSite(control_id_, "QueryService", LogFields().Add("service", "IDownloadManager").Add("result", "no IServiceProvider"));
+    LogSite(control_id_, "QueryService",
+            LogFields().Add("service", "IDownloadManager").Add("result", "no IServiceProvider"));
     return nullptr;
   }
   ComPtr<IDownloadManager> manager;

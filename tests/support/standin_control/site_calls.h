@@ -3,11 +3,11 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_SITE_CALLS_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_SITE_CALLS_H_
 
-#include <windows.h>
 #include <docobj.h>
 #include <downloadmgr.h>
 #include <mshtmhst.h>
 #include <oleidl.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>

@@ -14,19 +14,19 @@ struct CharsetCodePage {
 };
 
 constexpr std::array<CharsetCodePage, 40> kCharsets = {{
-    {L"utf-8", CP_UTF8},          {L"utf8", CP_UTF8},           {L"unicode-1-1-utf-8", CP_UTF8},
-    {L"utf-16", 1200},            {L"utf-16le", 1200},          {L"windows-1252", 1252},
-    {L"iso-8859-1", 28591},       {L"us-ascii", 20127},         {L"ascii", 20127},
-    {L"iso-8859-2", 28592},       {L"iso-8859-3", 28593},       {L"iso-8859-4", 28594},
-    {L"iso-8859-5", 28595},       {L"iso-8859-6", 28596},       {L"iso-8859-7", 28597},
-    {L"iso-8859-8", 28598},       {L"iso-8859-8-i", 38598},     {L"iso-8859-9", 28599},
-    {L"iso-8859-13", 28603},      {L"iso-8859-15", 28605},      {L"windows-1250", 1250},
-    {L"windows-1251", 1251},      {L"windows-1253", 1253},      {L"windows-1254", 1254},
-    {L"windows-1255", 1255},      {L"windows-1256", 1256},      {L"windows-1257", 1257},
-    {L"windows-1258", 1258},      {L"windows-874", 874},        {L"shift_jis", 932},
-    {L"euc-jp", 20932},           {L"iso-2022-jp", 50220},      {L"gb2312", 936},
-    {L"gbk", 936},                {L"gb18030", 54936},          {L"big5", 950},
-    {L"euc-kr", 949},             {L"ks_c_5601-1987", 949},     {L"koi8-r", 20866},
+    {L"utf-8", CP_UTF8},     {L"utf8", CP_UTF8},       {L"unicode-1-1-utf-8", CP_UTF8},
+    {L"utf-16", 1200},       {L"utf-16le", 1200},      {L"windows-1252", 1252},
+    {L"iso-8859-1", 28591},  {L"us-ascii", 20127},     {L"ascii", 20127},
+    {L"iso-8859-2", 28592},  {L"iso-8859-3", 28593},   {L"iso-8859-4", 28594},
+    {L"iso-8859-5", 28595},  {L"iso-8859-6", 28596},   {L"iso-8859-7", 28597},
+    {L"iso-8859-8", 28598},  {L"iso-8859-8-i", 38598}, {L"iso-8859-9", 28599},
+    {L"iso-8859-13", 28603}, {L"iso-8859-15", 28605},  {L"windows-1250", 1250},
+    {L"windows-1251", 1251}, {L"windows-1253", 1253},  {L"windows-1254", 1254},
+    {L"windows-1255", 1255}, {L"windows-1256", 1256},  {L"windows-1257", 1257},
+    {L"windows-1258", 1258}, {L"windows-874", 874},    {L"shift_jis", 932},
+    {L"euc-jp", 20932},      {L"iso-2022-jp", 50220},  {L"gb2312", 936},
+    {L"gbk", 936},           {L"gb18030", 54936},      {L"big5", 950},
+    {L"euc-kr", 949},        {L"ks_c_5601-1987", 949}, {L"koi8-r", 20866},
     {L"koi8-u", 21866},
 }};
 
@@ -35,7 +35,8 @@ constexpr std::array<CharsetCodePage, 40> kCharsets = {{
 std::string ToUtf8(std::wstring_view text) {
   if (text.empty() || text.size() > INT_MAX) return {};
   const int size = static_cast<int>(text.size());
-  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int needed =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
   if (needed > 0) {
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), needed, nullptr, nullptr);

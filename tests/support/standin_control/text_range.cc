@@ -29,7 +29,8 @@ TextRange::TextRange(ComPtr<HtmlDocument> document, size_t begin, size_t end)
 
 std::span<const DispatchMember<TextRange>> TextRange::DispatchMembers() {
   static constexpr DispatchMember<TextRange> kMembers[] = {
-      {L"text", DISPID_VALUE, [](TextRange& r, WORD, DISPPARAMS&, VARIANT* out) {
+      {L"text", DISPID_VALUE,
+       [](TextRange& r, WORD, DISPPARAMS&, VARIANT* out) {
          if (!out) return S_OK;
          V_VT(out) = VT_BSTR;
          return ReturnBstr(r.Text(), &V_BSTR(out));
@@ -235,8 +236,8 @@ HRESULT TextRange::compareEndPoints(BSTR how, IHTMLTxtRange* other, LONG* out) {
 HRESULT TextRange::findText(BSTR text, LONG count, LONG flags, VARIANT_BOOL* found) {
   if (!found) return E_POINTER;
   *found = VARIANT_FALSE;
-  const std::wstring_view needle = text ? std::wstring_view(text, ::SysStringLen(text))
-                                        : std::wstring_view();
+  const std::wstring_view needle =
+      text ? std::wstring_view(text, ::SysStringLen(text)) : std::wstring_view();
   const std::u16string& stream = document_->page().text();
   page::TextSearch how;
   how.backward = count < 0 || (flags & 1) != 0;

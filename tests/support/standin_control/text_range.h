@@ -5,8 +5,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TEXT_RANGE_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TEXT_RANGE_H_
 
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <span>
 

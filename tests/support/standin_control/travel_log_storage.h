@@ -3,8 +3,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TRAVEL_LOG_STORAGE_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TRAVEL_LOG_STORAGE_H_
 
-#include <windows.h>
 #include <tlogstg.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

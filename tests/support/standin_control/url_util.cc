@@ -1,7 +1,7 @@
 #include "url_util.h"
 
-#include <windows.h>
 #include <urlmon.h>
+#include <windows.h>
 #include <wininet.h>
 
 #include "text.h"
@@ -20,8 +20,7 @@ std::wstring CombineUrl(const std::wstring& base, const std::wstring& relative) 
 }
 
 bool HasScheme(std::wstring_view url, std::wstring_view scheme) noexcept {
-  return url.size() > scheme.size() && url[scheme.size()] == L':' &&
-         StartsWithNoCase(url, scheme);
+  return url.size() > scheme.size() && url[scheme.size()] == L':' && StartsWithNoCase(url, scheme);
 }
 
 std::wstring QualifyUrl(std::wstring_view url) {

@@ -2,8 +2,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_VARIANT_ENUMERATOR_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_VARIANT_ENUMERATOR_H_
 
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_WEB_BROWSER2_IMPL_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_WEB_BROWSER2_IMPL_H_
 
-#include <windows.h>
 #include <exdisp.h>
+#include <windows.h>
 
 #include "browser_automation.h"
 #include "com_stubs.h"
@@ -105,9 +105,7 @@ class WebBrowser2Impl : public Stubs<IWebBrowser2> {
   HRESULT STDMETHODCALLTYPE GetProperty(BSTR name, VARIANT* value) override {
     return automation::GetProperty(TheFrame(), name, value);
   }
-  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override {
-    return automation::GetName(out);
-  }
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return automation::GetName(out); }
   HRESULT STDMETHODCALLTYPE get_HWND(SHANDLE_PTR* out) override {
     return automation::GetHwnd(TheFrame(), out);
   }
@@ -145,8 +143,8 @@ class WebBrowser2Impl : public Stubs<IWebBrowser2> {
   HRESULT STDMETHODCALLTYPE put_FullScreen(VARIANT_BOOL) override { return S_OK; }
 
   // IWebBrowser2
-  HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target,
-                                      VARIANT* post, VARIANT* headers) override {
+  HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target, VARIANT* post,
+                                      VARIANT* headers) override {
     return automation::Navigate2(TheFrame(), url, flags, target, post, headers);
   }
   HRESULT STDMETHODCALLTYPE QueryStatusWB(OLECMDID command, OLECMDF* status) override {
@@ -156,9 +154,7 @@ class WebBrowser2Impl : public Stubs<IWebBrowser2> {
                                    VARIANT* out) override {
     return automation::ExecWB(TheFrame(), command, option, in, out);
   }
-  HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override {
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE* out) override {
     return automation::GetReadyState(TheFrame(), out);
   }

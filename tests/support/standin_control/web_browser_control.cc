@@ -69,6 +69,8 @@ WebBrowserControl::~WebBrowserControl() {
   ControlRegistry::Get().Remove(id_);
   LogCall(id_, "Destroyed");
   if (drop_window_) ::RevokeDragDrop(drop_window_);
+  // The container may keep its wrapper (and so the control's own target) longer.
+  if (own_drop_target_) own_drop_target_->Disconnect();
   top_.Detach();
   events_point_->Disconnect();
   old_events_point_->Disconnect();
@@ -182,8 +184,9 @@ void WebBrowserControl::RegisterServerDropTarget(HWND server) {
   if (!target) target = ComPtr<IDropTarget>(own_drop_target_.Get());
   const HRESULT hr = ::RegisterDragDrop(server, target.Get());
   LogNote(id_, "RegisterDragDrop",
-          LogFields().AddHex("result", hr).AddBool("container_target",
-                                                    target.Get() != own_drop_target_.Get()));
+          LogFields()
+              .AddHex("result", hr)
+              .AddBool("container_target", target.Get() != own_drop_target_.Get()));
   if (SUCCEEDED(hr)) {
     drop_window_ = server;
     registered_drop_target_ = std::move(target);
@@ -363,7 +366,9 @@ HRESULT WebBrowserControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, 
   LogFields fields;
   fields.Add("verb", verb).AddBool("parent", parent != nullptr);
   if (position) {
-    fields.Add("left", position->left).Add("top", position->top).Add("right", position->right)
+    fields.Add("left", position->left)
+        .Add("top", position->top)
+        .Add("right", position->right)
         .Add("bottom", position->bottom);
   }
   LogCall(id_, "DoVerb", std::move(fields));
@@ -412,8 +417,8 @@ HRESULT WebBrowserControl::ActivateInPlace(HWND parent_hint, LPCRECT position) {
     RECT clip{};
     OLEINPLACEFRAMEINFO info{};
     info.cb = sizeof(info);
-    const HRESULT context = site->GetWindowContext(frame.Put(), document_window.Put(),
-                                                   &site_position, &clip, &info);
+    const HRESULT context =
+        site->GetWindowContext(frame.Put(), document_window.Put(), &site_position, &clip, &info);
     LogSite(id_, "GetWindowContext", LogFields().AddHex("result", context));
     if (!position && SUCCEEDED(context)) rect = site_position;
   }
@@ -455,7 +460,8 @@ HRESULT WebBrowserControl::GetUserClassID(CLSID* clsid) { return GetClassID(clsi
 
 HRESULT WebBrowserControl::SetExtent(DWORD aspect, SIZEL* size) {
   if (!size) return E_INVALIDARG;
-  LogCall(id_, "SetExtent", LogFields().Add("aspect", aspect).Add("cx", size->cx).Add("cy", size->cy));
+  LogCall(id_, "SetExtent",
+          LogFields().Add("aspect", aspect).Add("cx", size->cx).Add("cy", size->cy));
   extent_ = *size;
   return S_OK;
 }
@@ -525,7 +531,9 @@ HRESULT WebBrowserControl::SetObjectRects(LPCRECT position, LPCRECT clip) {
   if (!position) return E_INVALIDARG;
   LogFields fields = RectFields(*position);
   if (clip) {
-    fields.Add("clip_left", clip->left).Add("clip_top", clip->top).Add("clip_right", clip->right)
+    fields.Add("clip_left", clip->left)
+        .Add("clip_top", clip->top)
+        .Add("clip_right", clip->right)
         .Add("clip_bottom", clip->bottom);
   }
   LogCall(id_, "SetObjectRects", std::move(fields));
@@ -558,7 +566,8 @@ HRESULT WebBrowserControl::GetControlInfo(CONTROLINFO* info) {
 HRESULT WebBrowserControl::OnAmbientPropertyChange(DISPID id) {
   LogCall(id_, "OnAmbientPropertyChange", LogFields().Add("dispid", id));
   if (id == DISPID_AMBIENT_DLCONTROL || id == DISPID_UNKNOWN) {
-    if (const std::optional<long> value = site_.AmbientDownloadControl()) download_control_ = *value;
+    if (const std::optional<long> value = site_.AmbientDownloadControl())
+      download_control_ = *value;
   }
   return S_OK;
 }
@@ -644,8 +653,9 @@ HRESULT WebBrowserControl::QueryService(REFGUID service, REFIID iid, void** out)
   } else if (service == __uuidof(IHTMLWindow2)) {
     if (HtmlDocument* document = top_.document()) hr = document->Window()->QueryInterface(iid, out);
   }
-  LogCall(id_, "QueryService",
-          LogFields().Add("service", GuidText(service)).Add("iid", GuidText(iid)).AddHex("result", hr));
+  LogCall(
+      id_, "QueryService",
+      LogFields().Add("service", GuidText(service)).Add("iid", GuidText(iid)).AddHex("result", hr));
   return hr;
 }
 

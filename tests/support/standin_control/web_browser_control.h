@@ -6,11 +6,11 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_WEB_BROWSER_CONTROL_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_WEB_BROWSER_CONTROL_H_
 
-#include <windows.h>
 #include <docobj.h>
 #include <exdisp.h>
 #include <ocidl.h>
 #include <oleidl.h>
+#include <windows.h>
 
 #include <functional>
 #include <map>
@@ -58,10 +58,9 @@ struct DownloadRequest {
 
 class WebBrowserControl final
     : public ComClass<WebBrowserControl, WebBrowser2Impl<WebBrowserControl>, Stubs<IOleObject>,
-                      Stubs<IOleInPlaceObject>, Stubs<IOleInPlaceActiveObject>,
-                      Stubs<IOleControl>, Stubs<IViewObject2>, Stubs<IPersistStorage>,
-                      Stubs<IConnectionPointContainer>, Stubs<IOleCommandTarget>,
-                      IServiceProvider> {
+                      Stubs<IOleInPlaceObject>, Stubs<IOleInPlaceActiveObject>, Stubs<IOleControl>,
+                      Stubs<IViewObject2>, Stubs<IPersistStorage>, Stubs<IConnectionPointContainer>,
+                      Stubs<IOleCommandTarget>, IServiceProvider> {
  public:
   [[nodiscard]] static ComPtr<WebBrowserControl> Create();
 
@@ -125,8 +124,7 @@ class WebBrowserControl final
   void FollowLink(Frame& frame, HtmlDocument& document, page::Node& anchor, bool new_window);
 
   // Messages of the control's windows; true when handled.
-  bool OnEmbeddingMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                          LRESULT& result);
+  bool OnEmbeddingMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
   bool OnServerMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
   bool OnNotifyMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
 
@@ -173,8 +171,8 @@ class WebBrowserControl final
 
   // IViewObject2
   HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspect_info,
-                                 DVTARGETDEVICE* device, HDC target_dc, HDC dc,
-                                 LPCRECTL bounds, LPCRECTL window_bounds,
+                                 DVTARGETDEVICE* device, HDC target_dc, HDC dc, LPCRECTL bounds,
+                                 LPCRECTL window_bounds,
                                  WINBOOL(STDMETHODCALLTYPE* cont)(ULONG_PTR),
                                  ULONG_PTR cont_arg) override;
   HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, LONG index, DVTARGETDEVICE* device,

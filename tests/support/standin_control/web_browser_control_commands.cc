@@ -171,12 +171,12 @@ HRESULT WebBrowserControl::ExecCommand(const GUID* group, DWORD id, DWORD option
   }
   if (*group == kCgidShellDocView) return ExecShellDocView(id, in, out);
   if (*group == kCgidWebBrowserPrivate) {
-    const char* what = id == 1 ? "FindDialogShown" : id == 2 ? "ViewSourceShown"
-                                                              : id == 3 ? "OptionsDialogShown"
-                                                                        : nullptr;
+    const char* what = id == 1   ? "FindDialogShown"
+                       : id == 2 ? "ViewSourceShown"
+                       : id == 3 ? "OptionsDialogShown"
+                                 : nullptr;
     if (!what) return OLECMDERR_E_NOTSUPPORTED;
-    LogNote(id_, what,
-            LogFields().Add("url", document ? document->url() : top_.LocationUrl()));
+    LogNote(id_, what, LogFields().Add("url", document ? document->url() : top_.LocationUrl()));
     return S_OK;
   }
   return OLECMDERR_E_UNKNOWNGROUP;
@@ -256,8 +256,9 @@ HRESULT WebBrowserControl::ExecMshtml(DWORD id, VARIANT*, VARIANT*) {
     }
   }
   const std::wstring link =
-      document && anchor ? CombineUrl(document->url(), std::wstring(AsWide(*anchor->FindAttribute(u"href"))))
-                         : std::wstring();
+      document && anchor
+          ? CombineUrl(document->url(), std::wstring(AsWide(*anchor->FindAttribute(u"href"))))
+          : std::wstring();
   switch (id) {
     case IDM_FOLLOWLINKN:
     case IDM_FOLLOWLINKT: {
@@ -325,7 +326,8 @@ HRESULT WebBrowserControl::ExecShellDocView(DWORD id, VARIANT* in, VARIANT* out)
       return S_OK;
     }
     case 53:  // SHDVID_ADDMENUEXTENSIONS: the control adds none here
-      LogNote(id_, "MenuExtensions", LogFields().Add("menu", Describe(in)).Add("kind", Describe(out)));
+      LogNote(id_, "MenuExtensions",
+              LogFields().Add("menu", Describe(in)).Add("kind", Describe(out)));
       return S_OK;
     case 33:
       LogNote(id_, "ShellDocView33");

@@ -1,7 +1,7 @@
 // The control's behaviour towards the user and the page: mouse and keys on the server window,
 // links, the context menu, new windows, a page closing itself, alerts and script errors.
-#include <mshtmhst.h>
 #include <mshtmcid.h>
+#include <mshtmhst.h>
 #include <shobjidl.h>
 #include <windowsx.h>
 
@@ -114,13 +114,15 @@ bool WebBrowserControl::OnServerMessage(HWND window, UINT message, WPARAM wparam
     case WM_MOUSEWHEEL:
       if (HtmlDocument* document = top_.document()) {
         const int notches = GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA;
-        document->ScrollTo(document->scroll().x, document->scroll().y - notches * 3 * page::kLineHeight);
+        document->ScrollTo(document->scroll().x,
+                           document->scroll().y - notches * 3 * page::kLineHeight);
         Repaint();
       }
       return true;
     case WM_KEYDOWN:
       if (HtmlDocument* document = top_.document()) {
-        const int page_step = std::max(document->viewport_height() - page::kLineHeight, page::kLineHeight);
+        const int page_step =
+            std::max(document->viewport_height() - page::kLineHeight, page::kLineHeight);
         int dy = 0;
         if (wparam == VK_DOWN) dy = page::kLineHeight;
         if (wparam == VK_UP) dy = -page::kLineHeight;
@@ -154,8 +156,7 @@ void WebBrowserControl::OnMouse(UINT message, POINT client) {
     page::Node* anchor = AnchorOf(hit.element);
     std::wstring url;
     if (anchor && hit.document) {
-      url = CombineUrl(hit.document->url(),
-                       std::wstring(AsWide(*anchor->FindAttribute(u"href"))));
+      url = CombineUrl(hit.document->url(), std::wstring(AsWide(*anchor->FindAttribute(u"href"))));
     }
     if (url != hover_url_) {
       hover_url_ = url;
@@ -397,14 +398,13 @@ void WebBrowserControl::ReportScriptError(HtmlDocument& document, const std::wst
                                           long line) {
   const ComPtr<WebBrowserControl> keep(this);
   const ComPtr<HtmlDocument> held(&document);
-  const auto event = MakeCom<HtmlEventObject>(
-      L"error", std::vector<HtmlEventObject::Property>{
-                    {L"errorMessage", message},
-                    {L"errorLine", {}, line, true},
-                    {L"errorCharacter", {}, 1, true},
-                    {L"errorCode", {}, 0, true},
-                    {L"errorUrl", document.url()},
-                });
+  const auto event = MakeCom<HtmlEventObject>(L"error", std::vector<HtmlEventObject::Property>{
+                                                            {L"errorMessage", message},
+                                                            {L"errorLine", {}, line, true},
+                                                            {L"errorCharacter", {}, 1, true},
+                                                            {L"errorCode", {}, 0, true},
+                                                            {L"errorUrl", document.url()},
+                                                        });
   document.SetEvent(event.Get());
   LogNote(id_, "ScriptError", LogFields().Add("message", message).Add("line", line));
   ScopedVariant in;
@@ -455,18 +455,17 @@ void WebBrowserControl::HandDownload(const DownloadRequest& request) {
     }
   }
   const DWORD bind_flags = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA;
-  const HRESULT hr = manager->Download(moniker.Get(), context.Get(), info.dwBindVerb,
-                                       static_cast<LONG>(bind_flags), &info,
-                                       request.headers.empty() ? nullptr : request.headers.c_str(),
-                                       nullptr, CP_ACP);
+  const HRESULT hr = manager->Download(
+      moniker.Get(), context.Get(), info.dwBindVerb, static_cast<LONG>(bind_flags), &info,
+      request.headers.empty() ? nullptr : request.headers.c_str(), nullptr, CP_ACP);
   LogSite(id_, "Download",
           LogFields()
               .Add("url", request.url)
               .Add("verb", request.post_data ? "POST" : "GET")
               .AddHex("result", hr));
   ::ReleaseBindInfo(&info);
-  static_cast<void>(::RevokeBindStatusCallback(context.Get(),
-                                               static_cast<IBindStatusCallback*>(own.Get())));
+  static_cast<void>(
+      ::RevokeBindStatusCallback(context.Get(), static_cast<IBindStatusCallback*>(own.Get())));
   LogNote(id_, hr == S_OK ? "DownloadHandedOff" : "OwnDownloadDialog",
           LogFields().Add("url", request.url));
 }

@@ -97,7 +97,8 @@ TEST(ChannelChildTest, DrivesTheParentsControl) {
   const int id = std::stoi(list->payload);
   const std::vector<LogEntry> log = channel->ReadLog(1);
   const bool navigated = std::any_of(log.begin(), log.end(), [](const LogEntry& e) {
-    return e.Title() == "event DocumentComplete" && e.Field("url").value_or("").ends_with("/index.html");
+    return e.Title() == "event DocumentComplete" &&
+           e.Field("url").value_or("").ends_with("/index.html");
   });
   EXPECT_TRUE(navigated);
   ASSERT_TRUE(channel->Call({"fire", std::to_string(id), "title", "from the child"})->ok);
@@ -107,13 +108,13 @@ TEST_F(ChannelTest, WorksFromAnotherProcess) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=ChannelChildTest.*";
-  ASSERT_TRUE(::SetEnvironmentVariableW(kParentVariable,
-                                        std::to_wstring(::GetCurrentProcessId()).c_str()));
+  ASSERT_TRUE(
+      ::SetEnvironmentVariableW(kParentVariable, std::to_wstring(::GetCurrentProcessId()).c_str()));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        nullptr, &startup, &process);
+  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
   ::SetEnvironmentVariableW(kParentVariable, nullptr);
   ASSERT_TRUE(started);
   // The child's requests are answered on this thread: keep dispatching while it runs.

@@ -1,9 +1,10 @@
 // What the control asks of its container and what the container can ask of the control: the
 // context menu, script messages and errors, the in-place rectangle, accelerators, zoom,
 // encodings, drag and drop, saving and drawing the page.
-#include <windows.h>
 #include <mshtmcid.h>
+#include <mshtmdid.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,9 @@ class ContainerCallsTest : public testing::Test {
   }
   std::string Id() const { return std::to_string(id_); }
   bool WaitForNote(uint64_t from, const std::string& name) {
-    return channel_->WaitFor(
-               from, [&](const LogEntry& e) { return e.control == id_ && e.name == name; },
-               5000)
+    return channel_
+        ->WaitFor(
+            from, [&](const LogEntry& e) { return e.control == id_ && e.name == name; }, 5000)
         .has_value();
   }
 
@@ -76,7 +77,8 @@ TEST_F(ContainerCallsTest, ContextMenuKindsAndCommandTarget) {
       {L"field", CONTEXT_MENU_CONTROL, L"INPUT"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "element " << std::string(c.element, c.element + wcslen(c.element)));
+    SCOPED_TRACE(testing::Message()
+                 << "element " << std::string(c.element, c.element + wcslen(c.element)));
     bool called = false;
     DWORD kind = 99;
     std::wstring tag;
@@ -124,8 +126,8 @@ TEST_F(ContainerCallsTest, MenuCommandsRunOnTheControl) {
             true);
   ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) { return e.id == 273; }));
   const auto& events = container_->events().events();
-  const RecordedEvent& event =
-      *std::find_if(events.begin(), events.end(), [](const RecordedEvent& e) { return e.id == 273; });
+  const RecordedEvent& event = *std::find_if(events.begin(), events.end(),
+                                             [](const RecordedEvent& e) { return e.id == 273; });
   EXPECT_EQ(event.url, ServerUrl(L"/standin/target.html"));
   EXPECT_EQ(event.number, 0x86);  // user-initiated, first, user-requested
 
@@ -145,11 +147,17 @@ TEST_F(ContainerCallsTest, ScriptMessagesAndErrorsReachTheContainer) {
     const char* note;
   };
   const Case cases[] = {
-      {"alert shown by the container", {"alert", "", "Hello from the page"}, S_OK,
+      {"alert shown by the container",
+       {"alert", "", "Hello from the page"},
+       S_OK,
        "ExecDocHostCommand"},
-      {"alert left to the control", {"alert", "", "Hello again"}, OLECMDERR_E_NOTSUPPORTED,
+      {"alert left to the control",
+       {"alert", "", "Hello again"},
+       OLECMDERR_E_NOTSUPPORTED,
        "MessageBoxShown"},
-      {"script error handled by the container", {"scripterror", "", "Object expected", "12"}, S_OK,
+      {"script error handled by the container",
+       {"scripterror", "", "Object expected", "12"},
+       S_OK,
        "ScriptErrorHandled"},
   };
   for (const Case& c : cases) {
@@ -171,7 +179,8 @@ TEST_F(ContainerCallsTest, ScriptMessagesAndErrorsReachTheContainer) {
 
 TEST_F(ContainerCallsTest, SetObjectRectsMovesTheEmbeddingWindow) {
   Load(L"/standin/page2.html");
-  const ComPtr<IOleInPlaceObject> in_place = ComPtr<IOleObject>(container_->object()).As<IOleInPlaceObject>();
+  const ComPtr<IOleInPlaceObject> in_place =
+      ComPtr<IOleObject>(container_->object()).As<IOleInPlaceObject>();
   ASSERT_TRUE(in_place);
   const RECT position{10, 20, 410, 320};
   ASSERT_EQ(in_place->SetObjectRects(&position, &position), S_OK);
@@ -199,8 +208,8 @@ TEST_F(ContainerCallsTest, TranslateAcceleratorHandlesItsKeys) {
   // Watch the server window for the command the control sends for some keys.
   commands_seen = 0;
   const HWND server = container_->ServerWindow();
-  previous_server_proc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-      server, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchCommands)));
+  previous_server_proc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(server, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchCommands)));
   ASSERT_TRUE(channel_->Call({"keys", Id(), "F5,!F7"})->ok);
   EXPECT_FALSE(channel_->Call({"keys", Id(), "F99"})->ok);
   struct Case {
@@ -220,8 +229,10 @@ TEST_F(ContainerCallsTest, TranslateAcceleratorHandlesItsKeys) {
   ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) { return e.id == 104; }));
   PumpFor(200);
   const ComPtr<IUnknown> top = ComPtr<IWebBrowser2>(container_->browser()).As<IUnknown>();
-  for (const std::string& event : Described(container_->events().events(), kNavigationEvents, top.Get())) {
-    EXPECT_FALSE(event.starts_with("BeforeNavigate2") || event.starts_with("DocumentComplete")) << event;
+  for (const std::string& event :
+       Described(container_->events().events(), kNavigationEvents, top.Get())) {
+    EXPECT_FALSE(event.starts_with("BeforeNavigate2") || event.starts_with("DocumentComplete"))
+        << event;
   }
   ::SetWindowLongPtrW(server, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_server_proc));
 }
@@ -233,7 +244,9 @@ TEST_F(ContainerCallsTest, ZoomCommands) {
     OLECMDID command;
     long value;
   };
-  const Case cases[] = {{OLECMDID_ZOOM, 4}, {OLECMDID_ZOOM, 0}, {OLECMDID_OPTICAL_ZOOM, 150},
+  const Case cases[] = {{OLECMDID_ZOOM, 4},
+                        {OLECMDID_ZOOM, 0},
+                        {OLECMDID_OPTICAL_ZOOM, 150},
                         {OLECMDID_OPTICAL_ZOOM, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -320,8 +333,9 @@ TEST_F(ContainerCallsTest, DropsGoThroughTheContainersTarget) {
     SCOPED_TRACE(c.name);
     container_->drop_calls.clear();
     const uint64_t from = channel_->LastSeq() + 1;
-    ASSERT_TRUE(channel_->Call({"drop", Id(), std::to_string(c.at.x), std::to_string(c.at.y), "text",
-                                "dropped words"})
+    ASSERT_TRUE(channel_
+                    ->Call({"drop", Id(), std::to_string(c.at.x), std::to_string(c.at.y), "text",
+                            "dropped words"})
                     ->ok);
     ASSERT_TRUE(WaitForNote(from, "ChannelDrop"));
     ASSERT_EQ(container_->drop_calls.size(), 3u);
@@ -349,7 +363,8 @@ TEST_F(ContainerCallsTest, DocumentCommandsSaveAndDraw) {
   ASSERT_TRUE(file);
   ASSERT_EQ(file->Save(path.c_str(), FALSE), S_OK);
   std::ifstream saved(std::filesystem::path(path), std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  const std::string content((std::istreambuf_iterator<char>(saved)),
+                            std::istreambuf_iterator<char>());
   EXPECT_NE(content.find("<title>Stand-in index</title>"), std::string::npos);
   saved.close();
   ::DeleteFileW(path.c_str());
@@ -392,6 +407,32 @@ TEST_F(ContainerCallsTest, DownloadControlDecidesOnImages) {
     EXPECT_GT(container_->ambient_calls, 0);
     EXPECT_GT(container_->host_info_calls, 0);
   }
+  // A container that changes its ambient properties says so; the control reads them again.
+  const int before = container_->ambient_calls;
+  const ComPtr<IOleControl> control = ComPtr<IOleObject>(container_->object()).As<IOleControl>();
+  ASSERT_TRUE(control);
+  ASSERT_EQ(control->OnAmbientPropertyChange(DISPID_AMBIENT_DLCONTROL), S_OK);
+  EXPECT_EQ(container_->ambient_calls, before + 1);
+}
+
+TEST_F(ContainerCallsTest, SaveAsWritesThePageOrShowsTheDialog) {
+  Load(L"/standin/page2.html");
+  wchar_t folder[MAX_PATH];
+  ::GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"standin_save_as.htm";
+  ScopedVariant in;
+  V_VT(in.Get()) = VT_BSTR;
+  V_BSTR(in.Get()) = ::SysAllocString(path.c_str());
+  ASSERT_EQ(container_->browser()->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_DONTPROMPTUSER, in.Get(),
+                                          nullptr),
+            S_OK);
+  EXPECT_NE(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  ::DeleteFileW(path.c_str());
+  const uint64_t from = channel_->LastSeq() + 1;
+  ASSERT_EQ(
+      container_->browser()->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr),
+      S_OK);
+  EXPECT_TRUE(WaitForNote(from, "SaveAsDialogShown"));
 }
 
 }  // namespace

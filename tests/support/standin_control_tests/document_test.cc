@@ -1,7 +1,7 @@
 // The stand-in's own document model: the HTML subset as hosts read it, findText over the page's
 // text and its frames, highlight segments.
-#include <windows.h>
 #include <mshtml.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,10 @@ class DocumentTest : public testing::Test {
     V_VT(&which) = VT_I4;
     V_I4(&which) = index;
     ScopedVariant window;
-    if (FAILED(frames->item(&which, window.Get())) || V_VT(window.Get()) != VT_DISPATCH) return nullptr;
-    const ComPtr<IHTMLWindow2> frame_window = ComPtr<IDispatch>(V_DISPATCH(window.Get())).As<IHTMLWindow2>();
+    if (FAILED(frames->item(&which, window.Get())) || V_VT(window.Get()) != VT_DISPATCH)
+      return nullptr;
+    const ComPtr<IHTMLWindow2> frame_window =
+        ComPtr<IDispatch>(V_DISPATCH(window.Get())).As<IHTMLWindow2>();
     ComPtr<IHTMLDocument2> frame_document;
     if (!frame_window || FAILED(frame_window->get_document(frame_document.Put()))) return nullptr;
     return frame_document;
@@ -227,8 +229,9 @@ TEST_F(DocumentTest, HighlightSegmentsAreRecorded) {
   ASSERT_EQ(style->put_textBackgroundColor(*color), S_OK);
   ASSERT_EQ(style->put_renderingPriority(9), S_OK);
   ComPtr<IHighlightSegment> segment;
-  ASSERT_EQ(highlights->AddSegment(display_start.Get(), display_end.Get(), style.Get(), segment.Put()),
-            S_OK);
+  ASSERT_EQ(
+      highlights->AddSegment(display_start.Get(), display_end.Get(), style.Get(), segment.Put()),
+      S_OK);
   ASSERT_TRUE(segment);
 
   auto channel = StandinChannel::Connect(::GetCurrentProcessId(), 5000);
@@ -242,6 +245,49 @@ TEST_F(DocumentTest, HighlightSegmentsAreRecorded) {
   ASSERT_TRUE(listed && listed->ok);
   EXPECT_EQ(listed->payload, "");
   EXPECT_EQ(highlights->RemoveSegment(segment.Get()), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace standin::test
+
+namespace standin::test {
+namespace {
+
+TEST_F(DocumentTest, DesignModeScrollingAndCookies) {
+  // A page that sets a cookie, then reads it as a script would (document.cookie).
+  ComPtr<IHTMLDocument2> document = Load(L"/setcookie/flavour/oatmeal");
+  ASSERT_TRUE(document);
+  Bstr cookie;
+  ASSERT_EQ(document->get_cookie(cookie.Put()), S_OK);
+  EXPECT_NE(cookie.View().find(L"flavour=oatmeal"), std::wstring_view::npos);
+
+  document = Load(L"/standin/links.html");
+  ASSERT_TRUE(document);
+  Bstr mode;
+  ASSERT_EQ(document->get_designMode(mode.Put()), S_OK);
+  EXPECT_EQ(mode.View(), L"Inherit");
+  Bstr on{std::wstring_view(L"On")};
+  ASSERT_EQ(document->put_designMode(on.Get()), S_OK);
+  ASSERT_EQ(document->get_designMode(mode.Put()), S_OK);
+  EXPECT_EQ(mode.View(), L"On");
+
+  // In a small window, scrolling an element into view moves the page.
+  const ComPtr<IOleInPlaceObject> in_place =
+      ComPtr<IOleObject>(container_->object()).As<IOleInPlaceObject>();
+  const RECT small{0, 0, 300, 60};
+  ASSERT_EQ(in_place->SetObjectRects(&small, &small), S_OK);
+  const ComPtr<IHTMLElement> field = ElementById(document.Get(), L"field");
+  ScopedVariant top;
+  V_VT(top.Get()) = VT_BOOL;
+  V_BOOL(top.Get()) = VARIANT_TRUE;
+  ASSERT_EQ(field->scrollIntoView(*top), S_OK);
+  ComPtr<IHTMLElement> body;
+  ASSERT_EQ(document->get_body(body.Put()), S_OK);
+  long scroll = 0;
+  ASSERT_EQ(body.As<IHTMLElement2>()->get_scrollTop(&scroll), S_OK);
+  EXPECT_GT(scroll, 0);
+  const RECT box = BoundingRect(field.Get());
+  EXPECT_EQ(box.top, 0);
 }
 
 }  // namespace

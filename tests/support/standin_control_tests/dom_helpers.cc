@@ -20,8 +20,7 @@ ComPtr<IHTMLElement> ElementById(IHTMLDocument2* document, const wchar_t* id) {
 RECT BoundingRect(IHTMLElement* element) {
   RECT rect{};
   ComPtr<IHTMLElement2> element2;
-  if (!element ||
-      FAILED(element->QueryInterface(__uuidof(IHTMLElement2), element2.PutVoid()))) {
+  if (!element || FAILED(element->QueryInterface(__uuidof(IHTMLElement2), element2.PutVoid()))) {
     return rect;
   }
   ComPtr<IHTMLRect> box;

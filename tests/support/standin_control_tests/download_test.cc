@@ -114,8 +114,8 @@ TEST_F(DownloadTest, WhoTakesTheDownload) {
     };
     container_->events().Clear();
     // Through the test channel: a download on demand.
-    const std::optional<ChannelReply> reply = channel->Call(
-        {"download", std::to_string(id), "http://127.0.0.1:1/never-fetched.bin"});
+    const std::optional<ChannelReply> reply =
+        channel->Call({"download", std::to_string(id), "http://127.0.0.1:1/never-fetched.bin"});
     ASSERT_TRUE(reply && reply->ok);
     EXPECT_TRUE(channel->WaitFor(
         from, [&](const LogEntry& e) { return e.control == id && e.name == c.note; }, 5000));

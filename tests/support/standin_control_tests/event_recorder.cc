@@ -25,24 +25,42 @@ ComPtr<IDispatch> DispatchAt(const DISPPARAMS& p, UINT i) {
 
 const char* EventName(DISPID id) {
   switch (id) {
-    case 102: return "StatusTextChange";
-    case 104: return "DownloadComplete";
-    case 105: return "CommandStateChange";
-    case 106: return "DownloadBegin";
-    case 108: return "ProgressChange";
-    case 112: return "PropertyChange";
-    case 113: return "TitleChange";
-    case 250: return "BeforeNavigate2";
-    case 251: return "NewWindow2";
-    case 252: return "NavigateComplete2";
-    case 253: return "OnQuit";
-    case 259: return "DocumentComplete";
-    case 263: return "WindowClosing";
-    case 269: return "SetSecureLockIcon";
-    case 270: return "FileDownload";
-    case 271: return "NavigateError";
-    case 273: return "NewWindow3";
-    default: return "Other";
+    case 102:
+      return "StatusTextChange";
+    case 104:
+      return "DownloadComplete";
+    case 105:
+      return "CommandStateChange";
+    case 106:
+      return "DownloadBegin";
+    case 108:
+      return "ProgressChange";
+    case 112:
+      return "PropertyChange";
+    case 113:
+      return "TitleChange";
+    case 250:
+      return "BeforeNavigate2";
+    case 251:
+      return "NewWindow2";
+    case 252:
+      return "NavigateComplete2";
+    case 253:
+      return "OnQuit";
+    case 259:
+      return "DocumentComplete";
+    case 263:
+      return "WindowClosing";
+    case 269:
+      return "SetSecureLockIcon";
+    case 270:
+      return "FileDownload";
+    case 271:
+      return "NavigateError";
+    case 273:
+      return "NewWindow3";
+    default:
+      return "Other";
   }
 }
 
@@ -63,9 +81,7 @@ HRESULT EventRecorder::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   return E_NOTIMPL;
 }
 
-HRESULT EventRecorder::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-  return E_NOTIMPL;
-}
+HRESULT EventRecorder::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
 HRESULT EventRecorder::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                               EXCEPINFO*, UINT*) {

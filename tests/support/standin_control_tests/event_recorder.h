@@ -4,8 +4,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_EVENT_RECORDER_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_EVENT_RECORDER_H_
 
-#include <windows.h>
 #include <exdisp.h>
+#include <windows.h>
 
 #include <functional>
 #include <string>

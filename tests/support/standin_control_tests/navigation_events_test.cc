@@ -1,17 +1,20 @@
 // The events of navigations, in the order the real control fires them (see the report of the
 // stand-in's issue for where the order comes from), with the argument layout hosts read.
-#include <windows.h>
 #include <mshtml.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bstr.h"
 #include "channel/standin_channel.h"
 #include "com_ptr.h"
+#include "dom_helpers.h"
 #include "test_container.h"
 #include "test_util.h"
 #include "text.h"
@@ -147,8 +150,8 @@ TEST_F(NavigationEventsTest, PageWithTitleFrameAndIconLink) {
   ASSERT_EQ(links->item(index, index, link_dispatch.Put()), S_OK);
   const ComPtr<IHTMLElement> link = link_dispatch.As<IHTMLElement>();
   ASSERT_TRUE(link);
-  for (const auto& [name, value] : {std::pair{L"REL", L"shortcut icon"},
-                                    std::pair{L"HREF", L"/standin/icon.ico"}}) {
+  for (const auto& [name, value] :
+       {std::pair{L"REL", L"shortcut icon"}, std::pair{L"HREF", L"/standin/icon.ico"}}) {
     ScopedVariant attribute;
     Bstr attribute_name(std::wstring_view{name});
     ASSERT_EQ(link->getAttribute(attribute_name.Get(), 0, attribute.Get()), S_OK);
@@ -157,8 +160,8 @@ TEST_F(NavigationEventsTest, PageWithTitleFrameAndIconLink) {
 
   // The page, its frame and its image came from the server; the icon is the host's business.
   const std::vector<std::string> requests = ServerRequests();
-  for (const char* wanted : {"GET /standin/index.html", "GET /standin/frame.html",
-                             "GET /standin/logo.png"}) {
+  for (const char* wanted :
+       {"GET /standin/index.html", "GET /standin/frame.html", "GET /standin/logo.png"}) {
     EXPECT_NE(std::find(requests.begin(), requests.end(), wanted), requests.end()) << wanted;
   }
   EXPECT_EQ(std::find(requests.begin(), requests.end(), "GET /standin/icon.ico"), requests.end());
@@ -255,6 +258,108 @@ TEST_F(NavigationEventsTest, CancelledEventsStopTheNavigation) {
                                              "NavigateError top /status/404 404",
                                              "DownloadComplete"};
   EXPECT_EQ(Events(), expected);
+}
+
+}  // namespace
+}  // namespace standin::test
+
+namespace standin::test {
+namespace {
+
+TEST_F(NavigationEventsTest, AddressForms) {
+  // A redirect: one BeforeNavigate2 for the address asked for, the rest for where it ended.
+  const std::wstring redirect = ServerUrl(L"/redirect/302?to=/standin/page2.html");
+  ASSERT_EQ(container_->Navigate(redirect), S_OK);
+  ASSERT_TRUE(container_->WaitForDocument(ServerUrl(L"/standin/page2.html")));
+  const std::vector<std::string> redirected =
+      Described(container_->events().events(), {250, 252}, top_unknown_.Get());
+  const std::vector<std::string> expected = {
+      "BeforeNavigate2 top /redirect/302?to=/standin/page2.html",
+      "NavigateComplete2 top /standin/page2.html"};
+  EXPECT_EQ(redirected, expected);
+
+  // An item-ID list (VT_ARRAY|VT_UI1) of a local file.
+  wchar_t folder[MAX_PATH];
+  ::GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"standin_local.html";
+  {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const char page[] = "<title>Local file</title><p>local</p>";
+    DWORD written = 0;
+    ::WriteFile(file, page, sizeof page - 1, &written, nullptr);
+    ::CloseHandle(file);
+  }
+  PIDLIST_ABSOLUTE item = nullptr;
+  ASSERT_EQ(::SHParseDisplayName(path.c_str(), nullptr, &item, 0, nullptr), S_OK);
+  const UINT size = ::ILGetSize(item);
+  SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, size);
+  void* bytes = nullptr;
+  ::SafeArrayAccessData(array, &bytes);
+  std::memcpy(bytes, item, size);
+  ::SafeArrayUnaccessData(array);
+  ::CoTaskMemFree(item);
+  VARIANT address;
+  ::VariantInit(&address);
+  V_VT(&address) = VT_ARRAY | VT_UI1;
+  V_ARRAY(&address) = array;
+  VARIANT empty;
+  ::VariantInit(&empty);
+  container_->events().Clear();
+  ASSERT_EQ(container_->browser()->Navigate2(&address, &empty, &empty, &empty, &empty), S_OK);
+  ::VariantClear(&address);
+  ASSERT_TRUE(container_->WaitForDocument(L"file:"));
+  Bstr title;
+  ASSERT_EQ(container_->Document()->get_title(title.Put()), S_OK);
+  EXPECT_EQ(title.View(), L"Local file");
+  ::DeleteFileW(path.c_str());
+}
+
+TEST_F(NavigationEventsTest, LinkUnderTheMouseIsTheStatusText) {
+  ASSERT_EQ(container_->Navigate(ServerUrl(L"/standin/links.html")), S_OK);
+  ASSERT_TRUE(container_->WaitForDocument(ServerUrl(L"/standin/links.html")));
+  const POINT link = ElementCenter(container_->Document().Get(), L"self");
+  const POINT text = ElementCenter(container_->Document().Get(), L"plain");
+  container_->events().Clear();
+  for (const POINT& at : {link, link, text}) {
+    ::PostMessageW(container_->ServerWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  }
+  PumpFor(200);
+  std::vector<std::wstring> texts;
+  for (const RecordedEvent& e : container_->events().events()) {
+    if (e.id == 102) texts.push_back(e.text);
+  }
+  // Entering the link reports it once; leaving it reports an empty text.
+  EXPECT_EQ(texts, (std::vector<std::wstring>{ServerUrl(L"/standin/page2.html"), L""}));
+}
+
+TEST_F(NavigationEventsTest, PageClosingItselfAndTheControlClosing) {
+  ASSERT_EQ(container_->Navigate(ServerUrl(L"/standin/page2.html")), S_OK);
+  ASSERT_TRUE(container_->WaitForDocument(ServerUrl(L"/standin/page2.html")));
+  auto channel = StandinChannel::Connect(::GetCurrentProcessId(), 5000);
+  ASSERT_TRUE(channel);
+  const std::string id = std::to_string(ChannelControlId(*channel, container_->EmbeddingWindow()));
+  const HWND embedding = container_->EmbeddingWindow();
+  // Cancelled: the window stays.
+  container_->events().on_event = [](const RecordedEvent& e, DISPPARAMS& params) {
+    if (e.id == 263) SetCancel(params, 0);
+  };
+  ASSERT_TRUE(channel->Call({"close", id})->ok);
+  ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) { return e.id == 263; }));
+  EXPECT_TRUE(::IsWindow(embedding));
+  // Allowed: "Shell Embedding" goes.
+  container_->events().Clear();
+  container_->events().on_event = nullptr;
+  ASSERT_TRUE(channel->Call({"close", id})->ok);
+  ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) { return e.id == 263; }));
+  PumpFor(50);
+  EXPECT_FALSE(::IsWindow(embedding));
+  // Closing the control fires OnQuit.
+  container_->events().Clear();
+  ASSERT_EQ(container_->object()->Close(OLECLOSE_NOSAVE), S_OK);
+  EXPECT_EQ(Described(container_->events().events(), {253}, top_unknown_.Get()),
+            std::vector<std::string>{"OnQuit"});
 }
 
 }  // namespace

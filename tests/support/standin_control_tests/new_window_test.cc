@@ -2,8 +2,8 @@
 // navOpenInNewWindow. The control asks with NewWindow3 (the decision, with the flags and the
 // opening page) and then NewWindow2 (the new browser, in ppDisp), and navigates the browser the
 // container returned.
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ class NewWindowTest : public testing::Test {
         opened_ = TestContainer::Create(400, 300);
         if (!opened_) return;
         IDispatch** out = V_DISPATCHREF(&params.rgvarg[1]);
-        static_cast<void>(opened_->browser()->QueryInterface(IID_IDispatch,
-                                                             reinterpret_cast<void**>(out)));
+        static_cast<void>(
+            opened_->browser()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out)));
       }
     };
   }
@@ -67,8 +67,8 @@ TEST_F(NewWindowTest, LinkWithTargetBlankOpensInTheContainersBrowser) {
   EXPECT_EQ(three->types[4], VT_BYREF | VT_DISPATCH);
   EXPECT_EQ(three->types[3], VT_BYREF | VT_BOOL);
   const ComPtr<IUnknown> opened_top = ComPtr<IWebBrowser2>(opened_->browser()).As<IUnknown>();
-  const std::vector<std::string> opened = Described(opened_->events().events(), {250, 252, 259},
-                                                    opened_top.Get());
+  const std::vector<std::string> opened =
+      Described(opened_->events().events(), {250, 252, 259}, opened_top.Get());
   const std::vector<std::string> expected_opened = {"BeforeNavigate2 top /standin/target.html",
                                                     "NavigateComplete2 top /standin/target.html",
                                                     "DocumentComplete top /standin/target.html"};
@@ -93,9 +93,13 @@ TEST_F(NewWindowTest, ScriptedOpenings) {
   };
   const Case cases[] = {
       {"window.open from a click handler", {}, L"script", "NewWindow3 /standin/target.html 0x6"},
-      {"window.open without a user action", {"open", "", "target.html"}, nullptr,
+      {"window.open without a user action",
+       {"open", "", "target.html"},
+       nullptr,
        "NewWindow3 /standin/target.html 0x4"},
-      {"window.open with the flags given", {"open", "", "target.html", "24"}, nullptr,
+      {"window.open with the flags given",
+       {"open", "", "target.html", "24"},
+       nullptr,
        "NewWindow3 /standin/target.html 0x24"},
   };
   auto channel = StandinChannel::Connect(::GetCurrentProcessId(), 5000);

@@ -1,7 +1,7 @@
 #include "test_container.h"
 
-#include <mshtml.h>
 #include <mshtmdid.h>
+#include <mshtml.h>
 
 #include "channel/standin_channel.h"
 #include "guids.h"
@@ -78,8 +78,8 @@ bool TestContainer::Start(int width, int height) {
   RECT frame{0, 0, width, height};
   ::AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
   window_ = ::CreateWindowExW(0, kWindowClass, L"Tessel test container",
-                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, frame.right - frame.left,
+                              frame.bottom - frame.top, nullptr, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
   if (!window_) return false;
   if (FAILED(::OleCreate(kClsidWebBrowser, IID_IOleObject, OLERENDER_DRAW, nullptr,
@@ -130,8 +130,8 @@ HWND TestContainer::EmbeddingWindow() const {
 
 HWND TestContainer::ServerWindow() const {
   const HWND embedding = EmbeddingWindow();
-  const HWND view = embedding ? ::FindWindowExW(embedding, nullptr, L"Shell DocObject View", nullptr)
-                              : nullptr;
+  const HWND view =
+      embedding ? ::FindWindowExW(embedding, nullptr, L"Shell DocObject View", nullptr) : nullptr;
   return view ? ::FindWindowExW(view, nullptr, L"Internet Explorer_Server", nullptr) : nullptr;
 }
 
@@ -228,8 +228,7 @@ HRESULT TestContainer::OnUIActivate() {
 }
 
 HRESULT TestContainer::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                        LPRECT position, LPRECT clip,
-                                        LPOLEINPLACEFRAMEINFO info) {
+                                        LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
   journal_.push_back("site GetWindowContext");
   if (frame) {
     *frame = static_cast<IOleInPlaceFrame*>(this);

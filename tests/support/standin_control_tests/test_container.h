@@ -8,11 +8,11 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_TEST_CONTAINER_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_TEST_CONTAINER_H_
 
-#include <windows.h>
 #include <docobj.h>
 #include <exdisp.h>
 #include <mshtmhst.h>
 #include <oleidl.h>
+#include <windows.h>
 
 #include <functional>
 #include <span>
@@ -112,8 +112,7 @@ class TestContainer final
     return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE GetOptionKeyPath(LPOLESTR*, DWORD) override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget* control_target,
-                                          IDropTarget** out) override;
+  HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget* control_target, IDropTarget** out) override;
   HRESULT STDMETHODCALLTYPE GetExternal(IDispatch**) override { return S_FALSE; }
   HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override;
   HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject*, IDataObject** out) override;

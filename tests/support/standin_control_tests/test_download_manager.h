@@ -4,8 +4,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_TEST_DOWNLOAD_MANAGER_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_TEST_DOWNLOAD_MANAGER_H_
 
-#include <windows.h>
 #include <downloadmgr.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -16,10 +16,10 @@
 namespace standin::test {
 
 struct DownloadCall {
-  std::wstring url;               // the moniker's display name
-  DWORD verb_argument = 0;        // dwBindVerb
-  DWORD bind_info_verb = 0;       // pBindInfo->dwBindVerb
-  DWORD post_size = 0;            // pBindInfo->cbstgmedData
+  std::wstring url;          // the moniker's display name
+  DWORD verb_argument = 0;   // dwBindVerb
+  DWORD bind_info_verb = 0;  // pBindInfo->dwBindVerb
+  DWORD post_size = 0;       // pBindInfo->cbstgmedData
   bool had_bind_context = false;
   bool control_callback_found = false;  // the bind context carried the control's callback
 };
@@ -31,9 +31,9 @@ class TestDownloadManager final : public ComClass<TestDownloadManager, Stubs<IDo
   HRESULT result = S_OK;  // what Download answers
   [[nodiscard]] const std::vector<DownloadCall>& calls() const noexcept { return calls_; }
 
-  HRESULT STDMETHODCALLTYPE Download(IMoniker* moniker, IBindCtx* context, DWORD verb,
-                                     LONG flags, BINDINFO* info, LPCOLESTR headers,
-                                     LPCOLESTR redirect, UINT code_page) override;
+  HRESULT STDMETHODCALLTYPE Download(IMoniker* moniker, IBindCtx* context, DWORD verb, LONG flags,
+                                     BINDINFO* info, LPCOLESTR headers, LPCOLESTR redirect,
+                                     UINT code_page) override;
 
  private:
   std::vector<std::string>& journal_;

@@ -4,8 +4,8 @@
 #ifndef TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_TEST_DROP_TARGET_H_
 #define TESSEL_TESTS_SUPPORT_STANDIN_CONTROL_TESTS_TEST_DROP_TARGET_H_
 
-#include <windows.h>
 #include <oleidl.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // The stand-in control's tests run in one single-threaded apartment, as a host's control thread.
-#include <windows.h>
 #include <ole2.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 

@@ -29,13 +29,12 @@ namespace standin::test {
 // The test channel's number of the control whose "Shell Embedding" window this is; 0 if none.
 [[nodiscard]] int ChannelControlId(StandinChannel& channel, HWND embedding);
 // The control's entries of the stand-in's log from seq on with this kind and name.
-[[nodiscard]] std::vector<LogEntry> LogEntries(StandinChannel& channel, uint64_t from,
-                                               int control, const std::string& kind,
-                                               const std::string& name);
+[[nodiscard]] std::vector<LogEntry> LogEntries(StandinChannel& channel, uint64_t from, int control,
+                                               const std::string& kind, const std::string& name);
 
 // The DISPIDs a host acts on; ProgressChange and StatusTextChange are left out.
-inline constexpr std::initializer_list<DISPID> kNavigationEvents = {
-    104, 105, 106, 113, 250, 251, 252, 259, 269, 270, 271, 273};
+inline constexpr std::initializer_list<DISPID> kNavigationEvents = {104, 105, 106, 113, 250, 251,
+                                                                    252, 259, 269, 270, 271, 273};
 
 }  // namespace standin::test
 

@@ -1,8 +1,8 @@
 // The control's history through ITravelLogStg: counts across back and forward, frame
 // navigations as entries of their own, location.replace in place.
-#include <windows.h>
 #include <mshtml.h>
 #include <tlogstg.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ class TravelLogTest : public testing::Test {
     const ComPtr<IServiceProvider> services =
         ComPtr<IWebBrowser2>(container_->browser()).As<IServiceProvider>();
     ComPtr<ITravelLogStg> log;
-    if (!services ||
-        FAILED(services->QueryService(__uuidof(ITravelLogStg), __uuidof(ITravelLogStg), log.PutVoid()))) {
+    if (!services || FAILED(services->QueryService(__uuidof(ITravelLogStg), __uuidof(ITravelLogStg),
+                                                   log.PutVoid()))) {
       return {99, 99};
     }
     DWORD back = 0;
@@ -123,18 +123,16 @@ TEST_F(TravelLogTest, FrameNavigationsAreEntries) {
   ::VariantInit(&empty);
   ASSERT_EQ(frame->Navigate2(&url, &empty, &empty, &empty, &empty), S_OK);
   ::VariantClear(&url);
-  ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) {
-    return e.id == 259 && e.url.ends_with(L"/frame2.html");
-  }));
+  ASSERT_TRUE(container_->WaitForEvent(
+      [](const RecordedEvent& e) { return e.id == 259 && e.url.ends_with(L"/frame2.html"); }));
   EXPECT_EQ(Counts(), (std::pair<DWORD, DWORD>{1, 0}));
   EXPECT_EQ(Location(), ServerUrl(L"/standin/index.html"));
 
   // Back moves the frame only: the top level is not navigated.
   container_->events().Clear();
   ASSERT_EQ(container_->browser()->GoBack(), S_OK);
-  ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) {
-    return e.id == 259 && e.url.ends_with(L"/frame.html");
-  }));
+  ASSERT_TRUE(container_->WaitForEvent(
+      [](const RecordedEvent& e) { return e.id == 259 && e.url.ends_with(L"/frame.html"); }));
   const ComPtr<IUnknown> top = ComPtr<IWebBrowser2>(container_->browser()).As<IUnknown>();
   for (const std::string& event : Described(container_->events().events(), {250}, top.Get())) {
     EXPECT_EQ(event, "BeforeNavigate2 frame /standin/frame.html");

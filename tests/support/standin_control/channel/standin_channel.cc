@@ -138,8 +138,8 @@ std::optional<ChannelReply> StandinChannel::Call(const std::vector<std::string>&
     ::ResetEvent(event.Get());
     overlapped = OVERLAPPED{};
     overlapped.hEvent = event.Get();
-    const BOOL read = ::ReadFile(pipe_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr,
-                                 &overlapped);
+    const BOOL read =
+        ::ReadFile(pipe_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped);
     const std::optional<DWORD> got = Complete(pipe_, overlapped, read, more);
     if (!got) {
       Close();
@@ -159,7 +159,8 @@ std::vector<LogEntry> StandinChannel::ReadLog(uint64_t from) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    if (std::optional<LogEntry> entry = ParseLogLine(std::string_view(text).substr(start, end - start))) {
+    if (std::optional<LogEntry> entry =
+            ParseLogLine(std::string_view(text).substr(start, end - start))) {
       entries.push_back(std::move(*entry));
     }
     start = end + 1;

@@ -5,7 +5,7 @@ IUnknown) with E_NOTIMPL. The stand-in's classes derive from these and override 
 
 The method lists come from the mingw-w64 headers, so the stubs match the headers the trees build
 with. Run it again after a compiler upgrade:
-  tools/generate_stubs.py /usr/share/mingw-w64/include > com_stubs.h
+  tools/generate_stubs.py /usr/share/mingw-w64/include > com_stubs.h && clang-format -i com_stubs.h
 """
 import re
 import sys
