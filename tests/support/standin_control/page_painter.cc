@@ -39,6 +39,15 @@ class SavedDc {
   int saved_;
 };
 
+bool InsideBold(const page::Node& node) {
+  for (const page::Node* n = node.parent(); n; n = n->parent()) {
+    for (std::u16string_view tag : {u"B", u"STRONG", u"H1", u"H2", u"H3", u"H4", u"H5", u"H6"}) {
+      if (n->Is(tag)) return true;
+    }
+  }
+  return false;
+}
+
 bool InsideLink(const page::Node& node) {
   for (const page::Node* n = node.parent(); n; n = n->parent()) {
     if (n->Is(u"A") && n->FindAttribute(u"href")) return true;
@@ -67,14 +76,19 @@ class Painter {
     const ScopedGdiObject white(::CreateSolidBrush(RGB(255, 255, 255)));
     ::FillRect(dc_, &clip_, static_cast<HBRUSH>(white.Get()));
     const int height = std::max(1, static_cast<int>(std::lround(14 * scale_)));
-    const ScopedGdiObject font(::CreateFontW(
-        -height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New"));
-    const ScopedGdiObject link_font(::CreateFontW(
-        -height, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New"));
-    font_ = static_cast<HFONT>(font.Get());
-    link_font_ = static_cast<HFONT>(link_font.Get());
+    const auto make_font = [height](int weight, BOOL underline) {
+      return ::CreateFontW(-height, 0, 0, 0, weight, FALSE, underline, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           FIXED_PITCH | FF_MODERN, L"Courier New");
+    };
+    const ScopedGdiObject plain(make_font(FW_NORMAL, FALSE));
+    const ScopedGdiObject underlined(make_font(FW_NORMAL, TRUE));
+    const ScopedGdiObject bold(make_font(FW_BOLD, FALSE));
+    const ScopedGdiObject bold_underlined(make_font(FW_BOLD, TRUE));
+    fonts_[0] = static_cast<HFONT>(plain.Get());
+    fonts_[1] = static_cast<HFONT>(underlined.Get());
+    fonts_[2] = static_cast<HFONT>(bold.Get());
+    fonts_[3] = static_cast<HFONT>(bold_underlined.Get());
     ::SetBkMode(dc_, TRANSPARENT);
     PaintNode(document_.page().root());
   }
@@ -115,27 +129,30 @@ class Painter {
   void PaintLabel(const RECT& box, const std::u16string& text) {
     RECT inner = box;
     ::InflateRect(&inner, -2, -2);
-    ::SelectObject(dc_, font_);
+    ::SelectObject(dc_, fonts_[0]);
     ::SetTextColor(dc_, RGB(64, 64, 64));
     ::DrawTextW(dc_, AsWide(text).data(), static_cast<int>(text.size()), &inner,
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   }
 
+  // The frame's page fills the element's box (as hit testing and hosts assume); a thin border
+  // is drawn over its edge.
   void PaintFrame(const page::Node& element, const RECT& box) {
-    PaintBox(box, RGB(255, 255, 255), RGB(160, 160, 160));
     FrameBrowser* browser = document_.FrameBrowserAt(element.frame_index);
     const HtmlDocument* child = browser ? browser->GetFrame().document() : nullptr;
-    if (!child) return;
-    RECT inner = box;
-    ::InflateRect(&inner, -1, -1);
     RECT clip{};
-    if (!::IntersectRect(&clip, &inner, &clip_)) return;
-    Painter(dc_, *child, POINT{inner.left, inner.top}, clip).Run();
+    if (child && ::IntersectRect(&clip, &box, &clip_)) {
+      Painter(dc_, *child, POINT{box.left, box.top}, clip).Run();
+    }
+    if (!Intersects(box, clip_)) return;
+    const ScopedGdiObject border(::CreateSolidBrush(RGB(160, 160, 160)));
+    ::FrameRect(dc_, &box, static_cast<HBRUSH>(border.Get()));
   }
 
   void PaintText(const page::Node& text) {
     if (text.fragments.empty()) return;
     const bool link = InsideLink(text);
+    const HFONT font = fonts_[(link ? 1 : 0) + (InsideBold(text) ? 2 : 0)];
     const std::u16string& stream = document_.page().text();
     const int advance = std::max(1, static_cast<int>(std::lround(page::kCharWidth * scale_)));
     for (const page::TextFragment& fragment : text.fragments) {
@@ -164,7 +181,7 @@ class Painter {
       }
       const size_t count = fragment.end - fragment.begin;
       const std::vector<INT> widths(count, advance);
-      ::SelectObject(dc_, link ? link_font_ : font_);
+      ::SelectObject(dc_, font);
       ::SetTextColor(dc_, color);
       TEXTMETRICW metrics{};
       ::GetTextMetricsW(dc_, &metrics);
@@ -181,8 +198,7 @@ class Painter {
   POINT origin_;
   RECT clip_;
   double scale_;
-  HFONT font_ = nullptr;
-  HFONT link_font_ = nullptr;
+  HFONT fonts_[4] = {};  // plain, underlined, bold, bold and underlined
 };
 
 int HexDigit(wchar_t c) noexcept {

@@ -71,7 +71,7 @@ WebBrowserControl::Hit WebBrowserControl::HitTest(POINT client) const {
     HtmlDocument* child = browser ? browser->GetFrame().document() : nullptr;
     if (!child) break;
     const page::Rect box = document->ToViewport(node->box);
-    p = POINT{p.x - box.left - 1, p.y - box.top - 1};
+    p = POINT{p.x - box.left, p.y - box.top};
     document = child;
     frame = &browser->GetFrame();
   }
