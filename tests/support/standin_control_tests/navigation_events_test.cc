@@ -1,5 +1,8 @@
-// The events of navigations, in the order the real control fires them (see the report of the
-// stand-in's issue for where the order comes from), with the argument layout hosts read.
+// The events of navigations, in the order the real control fires them, with the argument layout
+// hosts read. The order follows the documentation of DWebBrowserEvents2: BeforeNavigate2 before
+// anything is fetched; the address as the title while the page loads, the page's title once
+// parsed; NavigateComplete2 once the document exists; DocumentComplete once per frame, the top
+// level's last; DownloadComplete whenever a navigation ends, also when it failed.
 #include <mshtml.h>
 #include <shlobj.h>
 #include <windows.h>

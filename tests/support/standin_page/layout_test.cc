@@ -93,7 +93,7 @@ TEST(LayoutTest, DividesFramesets) {
 
 TEST(LayoutTest, SplitsFramesetLengths) {
   struct Case {
-    std::u16string_view spec;
+    std::u16string_view lengths;
     int total;
     std::vector<int> sizes;
   };
@@ -106,8 +106,8 @@ TEST(LayoutTest, SplitsFramesetLengths) {
       {u"700,*", 600, {700, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.spec.begin(), c.spec.end()));
-    EXPECT_EQ(SplitFramesetLengths(c.spec, c.total), c.sizes);
+    SCOPED_TRACE(std::string(c.lengths.begin(), c.lengths.end()));
+    EXPECT_EQ(SplitFramesetLengths(c.lengths, c.total), c.sizes);
   }
 }
 
