@@ -256,8 +256,10 @@ class Layouter {
     frameset.text_begin = text_.size();
     const std::u16string* rows_attribute = frameset.FindAttribute(u"rows");
     const std::u16string* cols_attribute = frameset.FindAttribute(u"cols");
-    const std::vector<int> rows = SplitFramesetLengths(rows_attribute ? *rows_attribute : u"", area.Height());
-    const std::vector<int> cols = SplitFramesetLengths(cols_attribute ? *cols_attribute : u"", area.Width());
+    const std::vector<int> rows =
+        SplitFramesetLengths(rows_attribute ? *rows_attribute : u"", area.Height());
+    const std::vector<int> cols =
+        SplitFramesetLengths(cols_attribute ? *cols_attribute : u"", area.Width());
     size_t cell = 0;
     for (const auto& child : frameset.children()) {
       if (!child->IsElement() || !(child->Is(u"FRAME") || child->Is(u"FRAMESET"))) continue;
@@ -301,17 +303,17 @@ void LayOutDocument(Document& document, int viewport_width, int viewport_height)
   Layouter(document, viewport_width, viewport_height).Run();
 }
 
-std::vector<int> SplitFramesetLengths(std::u16string_view value, int total) {
+std::vector<int> SplitFramesetLengths(std::u16string_view text, int total) {
   struct Length {
     enum class Kind { kPixels, kPercent, kRelative } kind;
     int value;
   };
   std::vector<Length> lengths;
   size_t start = 0;
-  while (start <= value.size()) {
-    size_t end = value.find(u',', start);
-    if (end == std::u16string_view::npos) end = value.size();
-    std::u16string_view item = value.substr(start, end - start);
+  while (start <= text.size()) {
+    size_t end = text.find(u',', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view item = text.substr(start, end - start);
     while (!item.empty() && IsSpace(item.front())) item.remove_prefix(1);
     while (!item.empty() && IsSpace(item.back())) item.remove_suffix(1);
     if (!item.empty()) {

@@ -27,7 +27,7 @@ inline constexpr int kBodyMargin = 8;
 void LayOutDocument(Document& document, int viewport_width, int viewport_height);
 
 // Splits a frameset's rows or cols value into pixel sizes that fill total.
-[[nodiscard]] std::vector<int> SplitFramesetLengths(std::u16string_view value, int total);
+[[nodiscard]] std::vector<int> SplitFramesetLengths(std::u16string_view text, int total);
 
 }  // namespace standin::page
 
