@@ -84,8 +84,15 @@ TEST_F(DownloadTest, PostedFormDownloadHasThePostVerb) {
   EXPECT_EQ(call.verb_argument, static_cast<DWORD>(BINDVERB_POST));
   EXPECT_EQ(call.bind_info_verb, static_cast<DWORD>(BINDVERB_POST));
   EXPECT_EQ(call.post_size, body.size());
-  const std::vector<std::string> requests = ServerRequests();
-  EXPECT_NE(std::find(requests.begin(), requests.end(), "POST /attachment/form"), requests.end());
+  // The body and the headers given to Navigate2 reached the server.
+  const std::vector<std::string> lines = ServerRequestLines();
+  const auto posted = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("\"POST\"") != std::string::npos &&
+           line.find("/attachment/form") != std::string::npos;
+  });
+  ASSERT_NE(posted, lines.end());
+  EXPECT_NE(posted->find("application/x-www-form-urlencoded"), std::string::npos);
+  EXPECT_NE(posted->find("bmFtZT12YWx1ZQ=="), std::string::npos);  // "name=value"
 }
 
 TEST_F(DownloadTest, WhoTakesTheDownload) {

@@ -337,6 +337,27 @@ TEST_F(NavigationEventsTest, LinkUnderTheMouseIsTheStatusText) {
   EXPECT_EQ(texts, (std::vector<std::wstring>{ServerUrl(L"/standin/page2.html"), L""}));
 }
 
+TEST_F(NavigationEventsTest, StopEndsANavigationUnderWay) {
+  ASSERT_EQ(container_->Navigate(ServerUrl(L"/standin/page2.html")), S_OK);
+  ASSERT_TRUE(container_->WaitForDocument(ServerUrl(L"/standin/page2.html")));
+  container_->events().Clear();
+  ASSERT_EQ(container_->Navigate(ServerUrl(L"/slow/1500")), S_OK);
+  ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) { return e.id == 106; }));
+  VARIANT_BOOL busy = VARIANT_FALSE;
+  ASSERT_EQ(container_->browser()->get_Busy(&busy), S_OK);
+  EXPECT_EQ(busy, VARIANT_TRUE);
+  ASSERT_EQ(container_->browser()->Stop(), S_OK);
+  PumpFor(2000);  // the slow answer arrives meanwhile and is dropped
+  const std::vector<std::string> expected = {"BeforeNavigate2 top /slow/1500", "DownloadBegin",
+                                             "DownloadComplete"};
+  EXPECT_EQ(Events(), expected);
+  Bstr location;
+  ASSERT_EQ(container_->browser()->get_LocationURL(location.Put()), S_OK);
+  EXPECT_EQ(location.View(), ServerUrl(L"/standin/page2.html"));
+  ASSERT_EQ(container_->browser()->get_Busy(&busy), S_OK);
+  EXPECT_EQ(busy, VARIANT_FALSE);
+}
+
 TEST_F(NavigationEventsTest, PageClosingItselfAndTheControlClosing) {
   ASSERT_EQ(container_->Navigate(ServerUrl(L"/standin/page2.html")), S_OK);
   ASSERT_TRUE(container_->WaitForDocument(ServerUrl(L"/standin/page2.html")));

@@ -37,14 +37,20 @@ std::wstring ServerUrl(std::wstring_view path) {
   return L"http://127.0.0.1:" + FromUtf8(Environment("TESSEL_HTTP_PORT")) + std::wstring(path);
 }
 
-std::vector<std::string> ServerRequests() {
-  std::vector<std::string> requests;
+std::vector<std::string> ServerRequestLines() {
+  std::vector<std::string> lines;
   // The log path is a Unix path; Wine maps it under Z:.
   std::string path = Environment("TESSEL_HTTP_LOG");
-  if (path.empty()) return requests;
+  if (path.empty()) return lines;
   if (path.front() == '/') path = "Z:" + path;
   std::ifstream file(path);
-  for (std::string line; std::getline(file, line);) {
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ServerRequests() {
+  std::vector<std::string> requests;
+  for (const std::string& line : ServerRequestLines()) {
     requests.push_back(JsonString(line, "method") + " " + JsonString(line, "path"));
   }
   return requests;

@@ -18,6 +18,8 @@ namespace standin::test {
 [[nodiscard]] std::wstring ServerUrl(std::wstring_view path);
 // The requests the test server has logged so far, as "METHOD /path".
 [[nodiscard]] std::vector<std::string> ServerRequests();
+// The same requests as the server logged them (one JSON object each, the body in base64).
+[[nodiscard]] std::vector<std::string> ServerRequestLines();
 // An event as a test names it: "NavigateComplete2 top /standin/index.html",
 // "NavigateError /status/404 404", "CommandStateChange 2 0", "TitleChange Stand-in index".
 // The server's address is left out of URLs.
