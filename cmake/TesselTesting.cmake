@@ -106,28 +106,57 @@ function(tessel_add_fuzzer)
   endif()
 endfunction()
 
-# tessel_add_scenario_test(NAME <name> SCENARIO <path> [HTTP_ROOT <dir>] [OPTIONS <args...>]
-#                          [CHECKS <args...>])
-# One ctest entry: the browser simulator runs the scenario against the engine host under Wine, then
-# tests/e2e/check_trace.py checks the trace (tests/e2e/run_scenario.sh). Windows x86_64 tree only.
-# SCENARIO: relative to tools/browser_sim/scenarios, or absolute. OPTIONS go to browser_sim,
-# CHECKS to check_trace.py.
+# tessel_add_scenario_test(NAME <name> [HTTP_ROOT <dir>] [OPTIONS <args...>]
+#                          SCENARIO <path> [CHECKS <args...>] [SCENARIO <path> [CHECKS <args...>]]...)
+# One ctest entry: one start of the browser simulator runs the scenarios in order, each against a
+# host of its own under Wine, then tests/e2e/check_trace.py checks each scenario's trace with the
+# CHECKS that follow it (tests/e2e/run_scenario.sh). Grouping scenarios saves the simulator's Wine
+# start per scenario. Windows x86_64 tree only. SCENARIO: relative to tools/browser_sim/scenarios,
+# or absolute. OPTIONS go to browser_sim. The outputs go to <binary dir>/<name> (with several
+# scenarios, one folder each, named after the scenario file).
+# The simulators' frame windows sit at one place of the one X screen and screenshots copy the
+# screen: these tests take turns.
 function(tessel_add_scenario_test)
-  cmake_parse_arguments(S "" "NAME;SCENARIO;HTTP_ROOT" "OPTIONS;CHECKS" ${ARGN})
   if(NOT TESSEL_RUN_WINDOWS_TESTS)
     return()
   endif()
-  if(NOT IS_ABSOLUTE ${S_SCENARIO})
-    set(S_SCENARIO ${CMAKE_SOURCE_DIR}/tools/browser_sim/scenarios/${S_SCENARIO})
+  set(name "")
+  set(http_root "")
+  set(options "")
+  set(groups "")
+  set(keyword "")
+  foreach(arg IN LISTS ARGN)
+    if(arg MATCHES "^(NAME|HTTP_ROOT|OPTIONS|SCENARIO|CHECKS)$")
+      set(keyword ${arg})
+      continue()
+    endif()
+    if(keyword STREQUAL "NAME")
+      set(name ${arg})
+    elseif(keyword STREQUAL "HTTP_ROOT")
+      set(http_root ${arg})
+    elseif(keyword STREQUAL "OPTIONS")
+      list(APPEND options ${arg})
+    elseif(keyword STREQUAL "SCENARIO")
+      if(NOT IS_ABSOLUTE ${arg})
+        set(arg ${CMAKE_SOURCE_DIR}/tools/browser_sim/scenarios/${arg})
+      endif()
+      list(APPEND groups -- ${arg})
+    elseif(keyword STREQUAL "CHECKS")
+      list(APPEND groups ${arg})
+    else()
+      message(FATAL_ERROR "tessel_add_scenario_test: unexpected ${arg}")
+    endif()
+  endforeach()
+  if(NOT name OR NOT groups)
+    message(FATAL_ERROR "tessel_add_scenario_test needs NAME and at least one SCENARIO")
   endif()
   set(command ${CMAKE_SOURCE_DIR}/tests/e2e/run_scenario.sh ${TESSEL_WINE_RUN}
-              $<TARGET_FILE:browser_sim> ${S_SCENARIO} ${CMAKE_CURRENT_BINARY_DIR}/${S_NAME}
-              ${S_OPTIONS} -- ${S_CHECKS})
-  if(S_HTTP_ROOT)
-    set(command ${CMAKE_SOURCE_DIR}/tests/support/with_http_server.sh ${S_HTTP_ROOT}
-                ${CMAKE_CURRENT_BINARY_DIR}/${S_NAME}.http.log ${command})
+              $<TARGET_FILE:browser_sim> ${CMAKE_CURRENT_BINARY_DIR}/${name} ${options} ${groups})
+  if(http_root)
+    set(command ${CMAKE_SOURCE_DIR}/tests/support/with_http_server.sh ${http_root}
+                ${CMAKE_CURRENT_BINARY_DIR}/${name}.http.log ${command})
   endif()
-  add_test(NAME ${S_NAME} COMMAND ${command})
-  set_tests_properties(${S_NAME} PROPERTIES FIXTURES_REQUIRED WinePrefix TIMEOUT 180
-                                            LABELS "windows;e2e")
+  add_test(NAME ${name} COMMAND ${command})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED WinePrefix TIMEOUT 300
+                                          RESOURCE_LOCK browser_sim_frame LABELS "windows;e2e")
 endfunction()

@@ -121,6 +121,8 @@ TEST(ScenarioTest, ReadsExpectations) {
 
   step = ParseOne("expect host exit");
   EXPECT_FALSE(step.has_number);
+
+  EXPECT_EQ(ParseOne("expect host running").kind, StepKind::kExpectHostRunning);
 }
 
 TEST(ScenarioTest, ReadsSends) {

@@ -235,6 +235,35 @@ TEST_F(SessionTest, QuietPeriods) {
   }
 }
 
+TEST_F(SessionTest, TheHostGoingAwayIsNotQuietAndNotRunning) {
+  enum class Event { kNone, kPipeBreaks, kHostExits };
+  struct Row {
+    const char* name;
+    const char* steps;
+    Event event;  // before the step's timer fires
+    bool passes;
+  };
+  const Row rows[] = {
+      {"quiet host", "expect nothing for 300 ms\nexpect host running", Event::kNone, true},
+      {"pipe breaks while quiet", "expect nothing for 300 ms", Event::kPipeBreaks, false},
+      {"host exits while quiet", "expect nothing for 300 ms", Event::kHostExits, false},
+      {"exit after the browser closed the pipe", "close pipe\nexpect nothing for 300 ms",
+       Event::kHostExits, true},
+      {"no longer running", "wait 300 ms\nexpect host running", Event::kHostExits, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    Run(std::string("start host\n") + row.steps + "\n");
+    if (row.event == Event::kPipeBreaks) session_->OnChannelError();
+    if (row.event == Event::kHostExits) session_->OnHostExit(0);
+    if (!session_->finished()) FireTimer();
+    if (!session_->finished()) session_->OnHostExit(0);
+    EXPECT_TRUE(session_->finished());
+    EXPECT_EQ(session_->passed(), row.passes) << session_->Summary();
+  }
+}
+
 TEST_F(SessionTest, TheHostMustExitWithCodeZero) {
   Run("start host\n");
   session_->OnHostExit(3);

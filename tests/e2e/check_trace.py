@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Checks a browser simulator trace (one JSON object a line) independently of the simulator:
 
-  check_trace.py TRACE [--in-order ITEM ...] [--count ITEM=N ...] [--png FILE --png-colour R,G,B]
+  check_trace.py TRACE [--in-order ITEM ...] [--count ITEM=N ...] [--fields ITEM FIELD=VALUE ...]...
+                       [--png FILE --png-colour R,G,B]
 
 Always: every line is a JSON object with a "t_ms" (arrival times of the host's messages, and
 the times of the other lines, each never going back); the host was started and
 exited with code 0; the session ended as passed, and that is the last line. ITEM is "in NAME"
-(a message from the host) or "out NAME" (a message to it), NAME its catalogue name;
+(a message from the host) or "out NAME" (a message to it), NAME its catalogue name, or
+"event NAME" (a line of the simulator's own: host_started, pipe_closed, channel_error, host_exit);
 --in-order items must appear in that order (others may come between); --count gives how many
-times an item appears in all. --png names a screenshot beside the trace that must be a PNG as the
+times an item appears in all; --fields (once per item) says what the first line of that item holds:
+FIELD=VALUE compares the line's FIELD as written (text as it is, anything else as JSON, so
+params=[] or id=0). --png names a screenshot beside the trace that must be a PNG as the
 simulator writes them (8-bit RGB, rows unfiltered) holding at least 1000 pixels of --png-colour.
 """
 import argparse
@@ -22,7 +26,13 @@ import zlib
 def item_of(entry):
     if "dir" in entry:
         return "%s %s" % (entry["dir"], entry.get("name") or "(unknown)")
+    if entry.get("event") in ("host_started", "pipe_closed", "channel_error", "host_exit"):
+        return "event " + entry["event"]
     return None
+
+
+def field_text(value):
+    return value if isinstance(value, str) else json.dumps(value, separators=(",", ":"))
 
 
 def count_colour(path, colour):
@@ -63,6 +73,7 @@ def main():
     parser.add_argument("trace")
     parser.add_argument("--in-order", nargs="+", default=[])
     parser.add_argument("--count", nargs="+", default=[])
+    parser.add_argument("--fields", nargs="+", action="append", default=[])
     parser.add_argument("--png")
     parser.add_argument("--png-colour")
     args = parser.parse_args()
@@ -114,6 +125,18 @@ def main():
         if items.count(wanted) != int(count):
             errors.append("%s appears %d times, expected %s" % (wanted, items.count(wanted), count))
 
+    for wanted, *conditions in args.fields:
+        first = next((e for e in entries if item_of(e) == wanted), None)
+        if first is None:
+            errors.append("no %s to check the fields of" % wanted)
+            continue
+        for condition in conditions:
+            field, _, value = condition.partition("=")
+            if field not in first:
+                errors.append("%s has no field %s: %s" % (wanted, field, json.dumps(first)))
+            elif field_text(first[field]) != value:
+                errors.append("%s: %s is %s, expected %s" % (wanted, field, field_text(first[field]), value))
+
     if args.png:
         path = os.path.join(os.path.dirname(args.trace), args.png)
         colour = [int(c) for c in args.png_colour.split(",")]
@@ -127,7 +150,7 @@ def main():
     for error in errors:
         print("check_trace: " + error)
     if not errors:
-        print("check_trace: %s: %d lines, %d messages in order" % (args.trace, len(entries), len(items)))
+        print("check_trace: %s: %d lines, %d messages and events in order" % (args.trace, len(entries), len(items)))
     return 1 if errors else 0
 
 

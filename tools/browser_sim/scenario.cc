@@ -526,7 +526,11 @@ std::string ParseExpect(Cursor& in, Step& step) {
   }
   if (in.PeekWord("host")) {
     in.Word("host");
-    if (!in.Word("exit")) return "expected \"expect host exit\"";
+    if (in.Word("running")) {
+      step.kind = StepKind::kExpectHostRunning;
+      return NeedEnd(in);
+    }
+    if (!in.Word("exit")) return "expected \"expect host exit\" or \"expect host running\"";
     step.kind = StepKind::kExpectHostExit;
     if (in.Word("code")) {
       const std::optional<std::int64_t> code = in.Integer();

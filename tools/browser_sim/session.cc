@@ -383,6 +383,12 @@ Session::Outcome Session::Execute(const Step& step) {
       }
       return Wait(step, WaitKind::kHostExit, step.duration_ms.value_or(default_timeout_ms_),
                   received_.size());
+    case StepKind::kExpectHostRunning:
+      if (!host_started_) return Fail(step, "the host was not started");
+      if (exit_code_) return Fail(step, "the host exited with code " + std::to_string(*exit_code_));
+      if (!pipe_open_) return Fail(step, "the pipe to the host is closed");
+      ++expectations_met_;
+      return Outcome::kDone;
     case StepKind::kExpectEmptyDebugLog: {
       const std::string log = driver_->ReadHostDebugLog();
       if (!log.empty()) return Fail(step, "the host's debug.log holds:\n" + log);
@@ -576,6 +582,11 @@ void Session::OnChannelError() {
   const bool was_open = pipe_open_;
   pipe_open_ = false;
   trace_->WriteEvent(driver_->NowMs(), "channel_error", {{"pipe_was_open", was_open}});
+  if (pending_.kind == WaitKind::kQuiet && was_open) {
+    // Waiting for nothing to happen: the host's end of the pipe going away is something.
+    Fail(*pending_.step, "the pipe broke");
+    return;
+  }
   if (pending_.kind == WaitKind::kMessage && pending_.step->name != "Hello") {
     const Step& step = *pending_.step;
     if (step.kind == StepKind::kLookFor) {
@@ -594,6 +605,8 @@ void Session::OnHostExit(std::uint32_t exit_code) {
   trace_->WriteEvent(driver_->NowMs(), "host_exit", {{"code", std::int64_t{exit_code}}});
   if (pending_.kind == WaitKind::kFinalExit) {
     Finish();
+  } else if (pending_.kind == WaitKind::kQuiet && pipe_open_) {
+    Fail(*pending_.step, "the host exited with code " + std::to_string(exit_code));
   } else if (pending_.kind == WaitKind::kHostExit) {
     const Step& step = *pending_.step;
     if (step.has_number && exit_code != static_cast<std::uint32_t>(step.number)) {

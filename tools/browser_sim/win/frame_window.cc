@@ -89,6 +89,16 @@ void FrameWindow::CloseTab(std::int32_t routing_id) {
   LayoutTabs();
 }
 
+void FrameWindow::RemoveAllTabs() {
+  for (const auto& [routing_id, tab] : tabs_) ::DestroyWindow(tab);
+  for (const HWND tab : closed_) ::DestroyWindow(tab);
+  tabs_.clear();
+  closed_.clear();
+  order_.clear();
+  shown_ = 0;
+  LayoutTabs();
+}
+
 void FrameWindow::LayoutTabs() {
   RECT client = {};
   ::GetClientRect(hwnd_, &client);

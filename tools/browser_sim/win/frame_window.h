@@ -41,6 +41,10 @@ class FrameWindow {
   // the host closes them); the newest remaining tab is shown.
   void CloseTab(std::int32_t routing_id);
 
+  // Destroys every tab window, open or closed, for the next session in the same frame. Only once
+  // the host has gone: its windows in the tabs go with them.
+  void RemoveAllTabs();
+
   [[nodiscard]] HWND hwnd() const noexcept { return hwnd_; }
 
  private:

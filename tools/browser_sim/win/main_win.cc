@@ -35,7 +35,7 @@ namespace {
 using browser_sim::Options;
 
 constexpr char kUsage[] =
-    "usage: browser_sim.exe [options] --scenario=FILE [NAME=VALUE ...]\n"
+    "usage: browser_sim.exe [options] --scenario=FILE [MORE.scenario ...] [NAME=VALUE ...]\n"
     "       browser_sim.exe [options] --remove-cache-since=SECONDS\n"
     "       browser_sim.exe [options] --measure-startup=RUNS [--baseline=PROGRAM]\n"
     "options: --host=PATH --in-place --out=DIR --trace=FILE --screenshot[=FILE] --profile=DIR\n"
@@ -93,58 +93,135 @@ bool CreateDirectories(const std::wstring& path) {
 
 std::string Utf8(const std::wstring& text) { return browser_sim::ToUtf8(base::win::ToUtf16(text)); }
 
-std::optional<std::string> ScenarioText(const Options& options) {
-  if (options.remove_cache_since) {
-    return "title \"The cache-removal mode\"\n"
-           "start host to remove cache since " +
-           std::to_string(*options.remove_cache_since) +
-           "\n"
-           "expect host exit code 0 within 60 s\n";
-  }
-  return browser_sim::ReadWholeFile(options.scenario_path);
+// One scenario to run and where its files go.
+struct Run {
+  std::wstring name;  // for messages: the file, or what the run does
+  std::string text;
+  std::wstring out_directory;
+  std::wstring trace_path;
+  std::wstring profile_directory;
+  std::wstring screenshot_path;  // empty: none at the end
+};
+
+// The scenario's name: its file name without ".scenario".
+std::wstring ScenarioName(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind(L'.');
+  return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-int RunScenario(const Options& options) {
-  const std::optional<std::string> text = ScenarioText(options);
-  if (!text) {
-    std::fprintf(stderr, "browser_sim: cannot read %ls\n", options.scenario_path.c_str());
-    return 2;
+// The runs the options ask for, or nothing (after saying why) when a scenario cannot be read.
+std::optional<std::vector<Run>> PlanRuns(const Options& options) {
+  const auto with_default = [](const std::wstring& given, const std::wstring& fallback) {
+    return given.empty() ? fallback : given;
+  };
+  std::vector<Run> runs;
+  if (options.remove_cache_since) {
+    Run run;
+    run.name = L"the cache-removal mode";
+    run.text = "title \"The cache-removal mode\"\nstart host to remove cache since " +
+               std::to_string(*options.remove_cache_since) +
+               "\nexpect host exit code 0 within 60 s\n";
+    run.out_directory = options.out_directory;
+    runs.push_back(std::move(run));
   }
-  const browser_sim::ParseResult parsed = browser_sim::ParseScenario(*text);
+  const bool one_folder_each = options.scenario_paths.size() > 1;
+  for (const std::wstring& path : options.scenario_paths) {
+    std::optional<std::string> text = browser_sim::ReadWholeFile(path);
+    if (!text) {
+      std::fprintf(stderr, "browser_sim: cannot read %ls\n", path.c_str());
+      return std::nullopt;
+    }
+    Run run;
+    run.name = path;
+    run.text = std::move(*text);
+    run.out_directory = one_folder_each ? options.out_directory + L"\\" + ScenarioName(path)
+                                        : options.out_directory;
+    runs.push_back(std::move(run));
+  }
+  for (Run& run : runs) {
+    run.trace_path =
+        FullPath(with_default(options.trace_path, run.out_directory + L"\\trace.jsonl"));
+    run.profile_directory =
+        FullPath(with_default(options.profile_directory, run.out_directory + L"\\profile"));
+    if (options.screenshot) {
+      run.screenshot_path =
+          FullPath(with_default(options.screenshot_path, run.out_directory + L"\\screenshot.png"));
+    }
+    run.out_directory = FullPath(run.out_directory);
+  }
+  return runs;
+}
+
+// Runs one scenario in the frame window with a host of its own; whether it passed, or nothing when
+// it could not run at all.
+std::optional<bool> RunScenario(const Options& options, const Run& run, base::MessageLoop* loop,
+                                browser_sim::FrameWindow* frame,
+                                browser_sim::Session** session_for_windows) {
+  const browser_sim::ParseResult parsed = browser_sim::ParseScenario(run.text);
   if (parsed.error) {
-    std::fprintf(stderr, "%ls:%d: %s\n", options.scenario_path.c_str(), parsed.error->line,
+    std::fprintf(stderr, "%ls:%d: %s\n", run.name.c_str(), parsed.error->line,
                  parsed.error->message.c_str());
-    return 2;
+    return std::nullopt;
   }
-  const std::wstring out_directory = FullPath(options.out_directory);
-  const std::wstring profile = FullPath(options.profile_directory);
-  if (!CreateDirectories(out_directory) || !CreateDirectories(profile)) {
-    std::fprintf(stderr, "browser_sim: cannot create %ls or %ls\n", out_directory.c_str(),
-                 profile.c_str());
-    return 2;
+  if (!CreateDirectories(run.out_directory) || !CreateDirectories(run.profile_directory)) {
+    std::fprintf(stderr, "browser_sim: cannot create %ls or %ls\n", run.out_directory.c_str(),
+                 run.profile_directory.c_str());
+    return std::nullopt;
   }
-  const std::wstring trace_path = FullPath(options.trace_path);
-  std::ofstream trace_file(std::filesystem::path(trace_path), std::ios::binary | std::ios::trunc);
+  std::ofstream trace_file(std::filesystem::path(run.trace_path),
+                           std::ios::binary | std::ios::trunc);
   if (!trace_file) {
-    std::fprintf(stderr, "browser_sim: cannot write %ls\n", trace_path.c_str());
-    return 2;
+    std::fprintf(stderr, "browser_sim: cannot write %ls\n", run.trace_path.c_str());
+    return std::nullopt;
   }
 
   browser_sim::SessionOptions session_options;
   session_options.variables = options.variables;
-  session_options.variables["PROFILE"] = Utf8(profile);
-  session_options.variables["OUT"] = Utf8(out_directory);
+  session_options.variables["PROFILE"] = Utf8(run.profile_directory);
+  session_options.variables["OUT"] = Utf8(run.out_directory);
   session_options.default_timeout_ms = options.timeout_ms;
-  session_options.screenshot_directory = Utf8(out_directory);
-  if (!options.screenshot_path.empty()) {
-    session_options.screenshot_at_end = Utf8(FullPath(options.screenshot_path));
-  }
+  session_options.screenshot_directory = Utf8(run.out_directory);
+  session_options.screenshot_at_end = Utf8(run.screenshot_path);
 
-  base::MessageLoop loop(base::MessageLoop::Kind::kUi);
   const browser_sim::SessionClock clock;
   browser_sim::TraceWriter trace(&trace_file);
   browser_sim::BrowserModel model(browser_sim::BrowserModel::Settings{
-      base::FilePath(base::win::ToUtf16(profile)), options.refuse_new_windows, 2});
+      base::FilePath(base::win::ToUtf16(run.profile_directory)), options.refuse_new_windows, 2});
+  browser_sim::WinSessionDriver driver(
+      {options.host_program, options.in_place ? L"" : run.out_directory + L"\\host"}, loop, frame,
+      &clock);
+  browser_sim::Session session(parsed.scenario, session_options, &model, &driver, &trace,
+                               options.quiet ? nullptr : &std::cout);
+  driver.set_session(&session);
+  *session_for_windows = &session;
+  loop->Post([&session] { session.Start(); });
+  loop->Run();
+  *session_for_windows = nullptr;
+  driver.set_session(nullptr);
+
+  std::cout << "\n" << session.Summary();
+  {
+    const std::lock_guard guard(g_log_lock);
+    if (!g_log.empty()) {
+      std::cout << "The simulator's channel logged:\n";
+      for (const std::string& record : g_log) std::cout << "  " << record << "\n";
+      g_log.clear();
+    }
+  }
+  std::cout << "Trace: " << Utf8(run.trace_path) << "\n";
+  if (!session_options.screenshot_at_end.empty()) {
+    std::cout << "Screenshot: " << session_options.screenshot_at_end << "\n";
+  }
+  std::cout << std::flush;
+  return session.passed();
+}
+
+int RunScenarios(const Options& options) {
+  const std::optional<std::vector<Run>> runs = PlanRuns(options);
+  if (!runs) return 2;
+  base::MessageLoop loop(base::MessageLoop::Kind::kUi);
   browser_sim::Session* session_for_windows = nullptr;
   const std::unique_ptr<browser_sim::FrameWindow> frame = browser_sim::FrameWindow::Create(
       L"Varlowen Tessel - browser simulator",
@@ -157,31 +234,22 @@ int RunScenario(const Options& options) {
     std::fprintf(stderr, "browser_sim: cannot create the frame window\n");
     return 2;
   }
-  browser_sim::WinSessionDriver driver(
-      {options.host_program, options.in_place ? L"" : out_directory + L"\\host"}, &loop,
-      frame.get(), &clock);
-  browser_sim::Session session(parsed.scenario, session_options, &model, &driver, &trace,
-                               options.quiet ? nullptr : &std::cout);
-  driver.set_session(&session);
-  session_for_windows = &session;
-  loop.Post([&session] { session.Start(); });
-  loop.Run();
-  session_for_windows = nullptr;
-
-  std::cout << "\n" << session.Summary();
-  {
-    const std::lock_guard guard(g_log_lock);
-    if (!g_log.empty()) {
-      std::cout << "The simulator's channel logged:\n";
-      for (const std::string& record : g_log) std::cout << "  " << record << "\n";
+  int passed = 0;
+  for (std::size_t i = 0; i < runs->size(); ++i) {
+    if (i > 0) {
+      // The previous host has exited (or was ended): the next session starts with no tabs.
+      frame->RemoveAllTabs();
+      std::cout << "\n";
     }
+    const std::optional<bool> result =
+        RunScenario(options, (*runs)[i], &loop, frame.get(), &session_for_windows);
+    if (!result) return 2;
+    if (*result) ++passed;
   }
-  std::cout << "Trace: " << Utf8(trace_path) << "\n";
-  if (!session_options.screenshot_at_end.empty()) {
-    std::cout << "Screenshot: " << session_options.screenshot_at_end << "\n";
+  if (runs->size() > 1) {
+    std::cout << "\nScenarios passed: " << passed << " of " << runs->size() << "\n" << std::flush;
   }
-  std::cout << std::flush;
-  return session.passed() ? 0 : 1;
+  return passed == static_cast<int>(runs->size()) ? 0 : 1;
 }
 
 }  // namespace
@@ -200,5 +268,5 @@ int wmain() {
     return 2;
   }
   if (options->measure_startup_runs > 0) return browser_sim::RunStartupBenchmark(*options);
-  return RunScenario(*options);
+  return RunScenarios(*options);
 }

@@ -26,23 +26,18 @@ std::optional<Options> ReadOptions(const base::CommandLine& command_line,
                                    const std::wstring& default_host,
                                    const std::wstring& own_directory, std::string* error) {
   Options options;
-  options.scenario_path = Wide(command_line.GetSwitchValue("scenario"));
+  if (command_line.HasSwitch("scenario")) {
+    options.scenario_paths.push_back(Wide(command_line.GetSwitchValue("scenario")));
+  }
   options.host_program =
       command_line.HasSwitch("host") ? Wide(command_line.GetSwitchValue("host")) : default_host;
   options.in_place = command_line.HasSwitch("in-place");
   options.out_directory =
       command_line.HasSwitch("out") ? Wide(command_line.GetSwitchValue("out")) : L"browser_sim_out";
-  options.trace_path = command_line.HasSwitch("trace") ? Wide(command_line.GetSwitchValue("trace"))
-                                                       : options.out_directory + L"\\trace.jsonl";
-  if (command_line.HasSwitch("screenshot")) {
-    options.screenshot_path = Wide(command_line.GetSwitchValue("screenshot"));
-    if (options.screenshot_path.empty()) {
-      options.screenshot_path = options.out_directory + L"\\screenshot.png";
-    }
-  }
-  options.profile_directory = command_line.HasSwitch("profile")
-                                  ? Wide(command_line.GetSwitchValue("profile"))
-                                  : options.out_directory + L"\\profile";
+  options.trace_path = Wide(command_line.GetSwitchValue("trace"));
+  options.screenshot = command_line.HasSwitch("screenshot");
+  options.screenshot_path = Wide(command_line.GetSwitchValue("screenshot"));
+  options.profile_directory = Wide(command_line.GetSwitchValue("profile"));
   if (command_line.HasSwitch("timeout")) {
     const std::optional<long long> seconds =
         ReadNumber(command_line.GetSwitchValueNarrow("timeout"));
@@ -83,16 +78,28 @@ std::optional<Options> ReadOptions(const base::CommandLine& command_line,
   }
   for (const std::u16string& loose : command_line.loose_values()) {
     const std::string text = ToUtf8(loose);
+    if (text.ends_with(".scenario")) {
+      options.scenario_paths.push_back(Wide(loose));
+      continue;
+    }
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) {
-      *error = "unexpected argument \"" + text + "\" (expected NAME=VALUE)";
+      *error = "unexpected argument \"" + text + "\" (expected NAME=VALUE or FILE.scenario)";
       return std::nullopt;
     }
     options.variables[text.substr(0, eq)] = text.substr(eq + 1);
   }
-  if (options.scenario_path.empty() && !options.remove_cache_since &&
+  if (options.scenario_paths.empty() && !options.remove_cache_since &&
       options.measure_startup_runs == 0) {
     *error = "no scenario: give --scenario=FILE";
+    return std::nullopt;
+  }
+  if (options.scenario_paths.size() > 1 &&
+      (!options.trace_path.empty() || !options.profile_directory.empty() ||
+       !options.screenshot_path.empty())) {
+    *error =
+        "--trace, --profile and --screenshot=FILE name one scenario's files; with several "
+        "scenarios each writes into OUT\\<scenario name>";
     return std::nullopt;
   }
   return options;

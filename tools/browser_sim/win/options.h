@@ -1,8 +1,11 @@
 // The simulator's command line:
 //
-//   browser_sim.exe [options] --scenario=FILE [NAME=VALUE ...]
+//   browser_sim.exe [options] --scenario=FILE [MORE.scenario ...] [NAME=VALUE ...]
 //
-//   --scenario=FILE         the scenario to run (NAME=VALUE pairs define $NAME for it)
+//   --scenario=FILE         the scenario to run (NAME=VALUE pairs define $NAME for it); loose
+//                           arguments ending in ".scenario" are more scenarios, run one after the
+//                           other in the same frame window, each with a host of its own and its
+//                           own folder OUT\<scenario name> for what OUT would hold
 //   --host=PATH             the engine host (default: the one built beside this program)
 //   --in-place              run the host where it is (default: from a copy in OUT\host, so that
 //                           its debug.log belongs to this run)
@@ -12,6 +15,7 @@
 //   --screenshot[=FILE]     PNG of the frame window after the last step (default
 //                           OUT\screenshot.png)
 //   --profile=DIR           the profile folder given to the host (default OUT\profile)
+//                           (--trace, --profile and --screenshot=FILE: one scenario only)
 //   --server=URL            $SERVER (default http://127.0.0.1:<TESSEL_HTTP_PORT> when that is set)
 //   --timeout=SECONDS       default time-out of expect steps (10)
 //   --refuse-new-windows    answer ViewHostMsg_CreateWindow with routing id -2
@@ -27,6 +31,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/command_line.h"
 #include "tools/browser_sim/scenario.h"
@@ -34,13 +39,14 @@
 namespace browser_sim {
 
 struct Options {
-  std::wstring scenario_path;
+  std::vector<std::wstring> scenario_paths;
   std::wstring host_program;
   bool in_place = false;
   std::wstring out_directory;
-  std::wstring trace_path;
-  std::wstring screenshot_path;  // empty: none at the end
-  std::wstring profile_directory;
+  std::wstring trace_path;         // empty: OUT\trace.jsonl
+  bool screenshot = false;         // a screenshot at the end
+  std::wstring screenshot_path;    // empty: OUT\screenshot.png
+  std::wstring profile_directory;  // empty: OUT\profile
   int timeout_ms = 10000;
   bool refuse_new_windows = false;
   std::optional<long long> remove_cache_since;

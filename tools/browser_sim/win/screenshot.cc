@@ -96,10 +96,27 @@ BOOL CALLBACK RepaintIfForeign(HWND child, LPARAM) {
   return TRUE;
 }
 
+// Keeps a window above all others (on one X screen shared with other test programs' windows)
+// while the screen is copied.
+class Topmost {
+ public:
+  explicit Topmost(HWND window) noexcept : window_(window) {
+    ::SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  }
+  Topmost(const Topmost&) = delete;
+  Topmost& operator=(const Topmost&) = delete;
+  ~Topmost() {
+    ::SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+
+ private:
+  HWND window_;
+};
+
 }  // namespace
 
 bool WriteWindowPng(HWND window, const std::wstring& path) {
-  ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  const Topmost topmost(window);
   ::RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
   LetPaintingReachTheScreen();
