@@ -12,7 +12,7 @@ build=build/windows-x64
 out="$PWD/$build/demo"
 echo "=== building the engine host and the browser simulator ($build)"
 scripts/build.sh windows-x64 --target tessel_iehost browser_sim >/dev/null
-scripts/prepare-wineprefix.sh "$build/wineprefix" "$build"
+scripts/prepare-wineprefix.sh "$PWD/$build/wineprefix" "$PWD/$build"
 rm -rf "$out"
 mkdir -p "$out"
 windows_path() { printf 'Z:%s' "$(realpath -m "$1" | sed 's|/|\\|g')"; }

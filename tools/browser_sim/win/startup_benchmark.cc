@@ -86,11 +86,11 @@ double Median(std::vector<double> values) {
 
 void PrintRow(const char* what, const std::vector<double>& values, int runs) {
   if (values.empty()) {
-    std::printf("  %-52s  none in %d runs\n", what, runs);
+    std::printf("  %-62s  none in %d runs\n", what, runs);
     return;
   }
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  std::printf("  %-52s  median %7.1f ms  (min %.1f, max %.1f, %zu of %d runs)\n", what,
+  std::printf("  %-62s  median %7.1f ms  (min %.1f, max %.1f, %zu of %d runs)\n", what,
               Median(values), *low, *high, values.size(), runs);
 }
 
@@ -149,6 +149,12 @@ int RunStartupBenchmark(const Options& options) {
   if (!host_hello.empty() && !baseline_hello.empty()) {
     std::printf("  the host's hello comes %.1f ms after the minimal client's (medians)\n",
                 Median(host_hello) - Median(baseline_hello));
+  }
+  if (!host_request.empty() && !baseline_hello.empty()) {
+    std::printf(
+        "  the host's profile-path request comes %.1f ms after the minimal client's hello "
+        "(medians)\n",
+        Median(host_request) - Median(baseline_hello));
   }
   if (failed)
     std::printf("  %d start(s) did not connect within %lu ms\n", failed, kConnectTimeoutMs);
