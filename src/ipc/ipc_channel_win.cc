@@ -2,8 +2,6 @@
 
 #include <sddl.h>
 
-#include <cstring>
-#include <new>
 #include <vector>
 
 #include "base/logging.h"
@@ -40,12 +38,6 @@ std::wstring CurrentUserSid() {
   std::wstring sid(text);
   ::LocalFree(text);
   return sid;
-}
-
-std::uint32_t LoadPayloadSize(const char* message_start) {
-  std::uint32_t size;
-  std::memcpy(&size, message_start, sizeof(size));
-  return size;
 }
 
 }  // namespace
@@ -183,30 +175,11 @@ bool Channel::ProcessIncomingMessages(base::IoContext* context, DWORD bytes_read
     input_state_.is_pending = false;
     // Zero bytes: the peer closed its end (or the read failed).
     if (!context || bytes_read == 0) return false;
-    const char* begin;
-    const char* end;
-    const bool in_overflow = !input_overflow_buf_.empty();
-    if (!in_overflow) {
-      begin = input_buf_;
-      end = input_buf_ + bytes_read;
-    } else {
-      if (input_overflow_buf_.size() > kMaximumMessageSize - bytes_read) {
-        input_overflow_buf_.clear();
-        base::Log(base::LOG_ERROR) << "IPC message is too big";
-        return false;
-      }
-      try {
-        input_overflow_buf_.append(input_buf_, bytes_read);
-      } catch (const std::bad_alloc&) {
-        input_overflow_buf_.clear();
-        base::Log(base::LOG_ERROR) << "IPC message is too big";
-        return false;
-      }
-      begin = input_overflow_buf_.data();
-      end = begin + input_overflow_buf_.size();
+    if (!framer_.Consume(input_buf_, bytes_read,
+                         [this](const Message& message) { DispatchMessage(message); })) {
+      base::Log(base::LOG_ERROR) << "IPC message is too big";
+      return false;
     }
-    const char* const rest = DispatchBytes(begin, end);
-    if (!KeepIncompleteTail(rest, end, in_overflow)) return false;
   }
   // The start-up call, or the bytes are handled: read more.
   if (!pipe_) return false;
@@ -224,55 +197,15 @@ bool Channel::ProcessIncomingMessages(base::IoContext* context, DWORD bytes_read
   return true;
 }
 
-const char* Channel::DispatchBytes(const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end) {
-    const char* const message_end = Message::FindNext(p, end);
-    if (!message_end) break;
-    // A view of the bytes in place; the listener copies what it keeps.
-    const Message message(p, static_cast<int>(message_end - p));
-    if (message.routing_id() == MSG_ROUTING_NONE && message.type() == kHelloMessageType) {
-      base::PickleIterator it(message);
-      int peer_pid = -1;
-      if (!it.ReadInt(&peer_pid)) peer_pid = -1;
-      listener_->ChannelConnected(peer_pid);
-    } else {
-      listener_->ReceiveMessage(message);
-    }
-    p = message_end;
+void Channel::DispatchMessage(const Message& message) {
+  if (message.routing_id() == MSG_ROUTING_NONE && message.type() == kHelloMessageType) {
+    base::PickleIterator it(message);
+    int peer_pid = -1;
+    if (!it.ReadInt(&peer_pid)) peer_pid = -1;
+    listener_->ChannelConnected(peer_pid);
+  } else {
+    listener_->ReceiveMessage(message);
   }
-  return p;
-}
-
-bool Channel::KeepIncompleteTail(const char* begin, const char* end, bool in_overflow) {
-  const std::size_t tail = static_cast<std::size_t>(end - begin);
-  std::size_t expected = 0;
-  if (tail >= sizeof(std::uint32_t)) {
-    // A message announced larger than the limit can never complete: refuse it as soon as its size
-    // is known rather than buffer up to 256 MiB of it first.
-    expected = Message::kHeaderSize + static_cast<std::size_t>(LoadPayloadSize(begin));
-    if (expected > kMaximumMessageSize) {
-      input_overflow_buf_.clear();
-      base::Log(base::LOG_ERROR) << "IPC message is too big";
-      return false;
-    }
-  }
-  try {
-    if (in_overflow) {
-      input_overflow_buf_.erase(0, static_cast<std::size_t>(begin - input_overflow_buf_.data()));
-    } else {
-      input_overflow_buf_.assign(begin, tail);
-    }
-    // Room for the whole message and one more read, so the buffer grows once, not by doubling.
-    if (expected > input_overflow_buf_.capacity()) {
-      input_overflow_buf_.reserve(expected + kReadBufferSize);
-    }
-  } catch (const std::bad_alloc&) {
-    input_overflow_buf_.clear();
-    base::Log(base::LOG_ERROR) << "IPC message is too big";
-    return false;
-  }
-  return true;
 }
 
 bool Channel::ProcessOutgoingMessages(base::IoContext* context, DWORD bytes_written, DWORD error) {
