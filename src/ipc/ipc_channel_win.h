@@ -46,6 +46,8 @@ class Channel : private base::IoHandler {
   };
 
   static constexpr std::size_t kReadBufferSize = 4096;
+  // Reads handled in a row as they complete at once, before the IO thread turns to other work.
+  static constexpr int kMaxInlineReads = 16;
   // The largest message accepted, header included; a larger one ends the channel.
   static constexpr std::size_t kMaximumMessageSize = MessageFramer::kMaximumMessageSize;
   static constexpr std::uint32_t kHelloMessageType = 0xFFFF;
@@ -84,7 +86,11 @@ class Channel : private base::IoHandler {
   bool ProcessIncomingMessages(base::IoContext* context, DWORD bytes_read);
   // The peer's hello goes to ChannelConnected, every other message to ReceiveMessage.
   void DispatchMessage(const Message& message);
+  // Hands the bytes of one read to the framer; false when they overflow it.
+  bool ConsumeInput(DWORD bytes_read);
   bool ProcessOutgoingMessages(base::IoContext* context, DWORD bytes_written, DWORD error);
+  // Once the pipe is connected: operations that complete at once skip the completion port.
+  void EnableInlineCompletion();
   bool ProcessConnection();
   bool CompleteConnection(DWORD error);
 
@@ -96,6 +102,8 @@ class Channel : private base::IoHandler {
   char input_buf_[kReadBufferSize];
   MessageFramer framer_;
   bool waiting_for_connect_;
+  // Set when operations that complete at once are handled at once (EnableInlineCompletion).
+  bool inline_completion_ = false;
   // Set by Connect: writes wait until the pipe is registered with the completion port.
   base::IoPump* io_pump_ = nullptr;
   base::ScopedTaskFactory factory_;

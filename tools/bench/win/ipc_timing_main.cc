@@ -12,8 +12,9 @@
 // Raw and channel runs alternate, round after round; the medians are reported. The messages are
 // built before the clock starts, so the figures compare transports.
 //
-// Usage: ipc_timing [--rounds N] [--scale F] [--tsv]
-//   --tsv prints one tab-separated line per figure (for scripts/bench.sh) instead of the table.
+// Usage: ipc_timing [--rounds N] [--scale F] [--payload 64|1024|65536] [--tsv]
+//   --scale multiplies the number of messages of each round; --payload measures the throughput of
+//   one size only; --tsv prints one tab-separated line per figure (for scripts/bench.sh).
 #include <windows.h>
 
 #include <algorithm>
@@ -202,6 +203,13 @@ struct Figures {
 
 void PrintThroughput(bool tsv, std::size_t payload_size, std::size_t wire_size, int count,
                      const Figures& figures) {
+  // Each round's ratio compares two runs made one right after the other, which shields it from
+  // the load of the machine changing between rounds.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < figures.raw.size(); ++i) {
+    ratios.push_back(figures.raw[i] / figures.channel[i]);
+  }
+  const double ratio = Median(ratios);
   const double raw = Median(figures.raw);
   const double channel = Median(figures.channel);
   const double bytes = static_cast<double>(wire_size) * count;
@@ -209,11 +217,11 @@ void PrintThroughput(bool tsv, std::size_t payload_size, std::size_t wire_size, 
   const double channel_mbps = bytes / channel / 1e6;
   if (tsv) {
     std::printf("throughput\t%zu\t%.2f\t%.2f\t%.0f\t%.0f\t%.3f\n", payload_size, raw_mbps,
-                channel_mbps, count / raw, count / channel, raw / channel);
+                channel_mbps, count / raw, count / channel, ratio);
   } else {
     std::printf("%-34s %9.2f MB/s %9.0f msg/s | channel %9.2f MB/s %9.0f msg/s | ratio %.3f\n",
                 ("throughput " + std::to_string(payload_size) + " B payload, raw").c_str(),
-                raw_mbps, count / raw, channel_mbps, count / channel, raw / channel);
+                raw_mbps, count / raw, channel_mbps, count / channel, ratio);
   }
 }
 
@@ -223,6 +231,7 @@ int main(int argc, char** argv) {
   int rounds = 5;
   double scale = 1.0;
   bool tsv = false;
+  std::size_t only_payload = 0;  // 0: every size
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tsv") {
@@ -231,8 +240,11 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--scale" && i + 1 < argc) {
       scale = std::max(0.01, std::atof(argv[++i]));
+    } else if (arg == "--payload" && i + 1 < argc) {
+      only_payload = static_cast<std::size_t>(std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: ipc_timing [--rounds N] [--scale F] [--tsv]\n");
+      std::fprintf(
+          stderr, "usage: ipc_timing [--rounds N] [--scale F] [--payload 64|1024|65536] [--tsv]\n");
       return 2;
     }
   }
@@ -269,6 +281,7 @@ int main(int argc, char** argv) {
   };
   const Size sizes[] = {{64, 4000}, {1024, 4000}, {64 * 1024, 200}};
   for (const Size& size : sizes) {
+    if (only_payload != 0 && size.payload != only_payload) continue;
     const int count = std::max(10, static_cast<int>(size.count * scale));
     Figures figures;
     // One unmeasured round of each first: pipes, buffers and caches settle.
@@ -281,6 +294,7 @@ int main(int argc, char** argv) {
     PrintThroughput(tsv, size.payload, StateMessage(size.payload)->size(), count, figures);
   }
 
+  if (only_payload != 0) return 0;
   const int exchanges = std::max(10, static_cast<int>(2000 * scale));
   std::vector<double> raw_round_trips;
   RawPingPong(pipes, exchanges / 10 + 1);
