@@ -50,7 +50,7 @@ for info in build/native-fuzz/fuzzers/*.txt; do
   echo "=== $name ($seconds s)"
   if run_one "$name" "$seconds" "$@" >"$log" 2>&1; then result="no finding"; else
     result="FINDING (see $log)"; status=1; fi
-  runs=$(sed -n 's/^stat::number_executed_units: *//p' "$log" | tail -1)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   summary+=("$(printf '%-28s %10s exec/s %14s executions  %s' "$name" "${speed:-?}" "${runs:-?}" \
     "$result")")

@@ -10,10 +10,10 @@
 // Input: [config] [n] [n read lengths] [stream or message records...]
 //   config bits 0-2: the size limit (from kLimits); bit 3: the rest is message records (a stream
 //   of well-formed messages) rather than raw stream bytes.
-//   read length byte b: b + 1 bytes for b < 0xF0, else (b - 0xEF) * 4096; the lengths repeat; no
-//   lengths: the whole stream in one read.
-//   record: [length code] [flags] [payload...]: payload length c for c < 0xE0, else
-//   (c - 0xDF) * 4099; payload bytes beyond the input are filled with a pattern.
+//   read length byte b: b + 1 bytes for b < 0xF0, else (b - 0xEF) * 4096; the lengths repeat (after
+//   2048 reads each is at least 4096 bytes); no lengths: the whole stream in one read.
+//   record: [length code] [flags] [payload...]: payload length c for c < 0xE0, (c - 0xDF) * 4099
+//   for c < 0xFF, 1 MiB + 3 for 0xFF; payload bytes beyond the input are filled with a pattern.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,14 @@ namespace {
 constexpr std::size_t kLimits[] = {16,   20,    64,      1000,
                                    4096, 65536, 1 << 20, IPC::MessageFramer::kMaximumMessageSize};
 constexpr std::size_t kMaxRecords = 64;
+// Bounds on the work of one input, so that the fuzzer stays fast: a stream of message records
+// stops growing past kMaxStream bytes, and after kMaxSmallReads reads the rest is read in pieces
+// of at least the channel's read size.
+constexpr std::size_t kMaxStream = 3 << 19;
+// Larger than the framer keeps a buffer for between messages.
+constexpr std::size_t kHugePayload = (1 << 20) + 3;
+constexpr std::size_t kMaxSmallReads = 2048;
+constexpr std::size_t kChannelReadSize = 4096;
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -47,18 +55,21 @@ std::uint32_t LoadU32(const char* p) {
 std::string BuildMessages(const std::uint8_t* data, std::size_t size) {
   std::string stream;
   std::size_t i = 0;
-  for (std::uint32_t index = 0; index < kMaxRecords && i + 2 <= size; ++index) {
+  for (std::uint32_t index = 0; index < kMaxRecords && i + 2 <= size && stream.size() < kMaxStream;
+       ++index) {
     const std::uint8_t code = data[i];
     const std::uint32_t flags = data[i + 1];
     i += 2;
-    const std::size_t length = code < 0xE0 ? code : static_cast<std::size_t>(code - 0xDF) * 4099;
+    const std::size_t length = code < 0xE0   ? code
+                               : code < 0xFF ? static_cast<std::size_t>(code - 0xDF) * 4099
+                                             : kHugePayload;
     const std::uint32_t header[] = {static_cast<std::uint32_t>(length), index, 0x10000 | index,
                                     flags};
     stream.append(reinterpret_cast<const char*>(header), sizeof(header));
     const std::size_t from_input = std::min(length, size - i);
     stream.append(reinterpret_cast<const char*>(data + i), from_input);
     i += from_input;
-    for (std::size_t k = from_input; k < length; ++k) stream.push_back(static_cast<char>(k * 7));
+    stream.resize(stream.size() + (length - from_input), '\x5A');
   }
   return stream;
 }
@@ -113,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = stream.size();
     if (plan_length > 0) {
       const std::uint8_t b = plan[next_length++ % plan_length];
-      length = b < 0xF0 ? b + 1u : static_cast<std::size_t>(b - 0xEF) * 4096;
+      length = b < 0xF0 ? b + 1u : static_cast<std::size_t>(b - 0xEF) * kChannelReadSize;
+      if (next_length > kMaxSmallReads) length = std::max(length, kChannelReadSize);
     }
     length = std::min(length, stream.size() - offset);
     const auto read = std::make_unique<char[]>(length);

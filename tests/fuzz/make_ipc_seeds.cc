@@ -176,6 +176,9 @@ bool WriteFramingSeeds(const std::string& dir) {
                   FramingSeed(kRecords | kNoLimitBelow256MiB, {2, 9}, records));
   ok &= WriteFile(dir + "/records_channel_reads",
                   FramingSeed(kRecords | kNoLimitBelow256MiB, {0xF0}, records));
+  // One message larger than the buffer the framer keeps between messages, then a small one.
+  ok &= WriteFile(dir + "/records_huge", FramingSeed(kRecords | kNoLimitBelow256MiB, {0xF0},
+                                                     {static_cast<char>(0xFF), 2, 1, 2, 'x'}));
   ok &= WriteFile(dir + "/records_over_limit", FramingSeed(kRecords | kLimit4096, {0x7F}, records));
   ok &= WriteFile(dir + "/traffic_odd_reads", FramingSeed(kNoLimitBelow256MiB, {4, 12}, traffic));
   ok &= WriteFile(dir + "/traffic_limit_64", FramingSeed(kLimit64, {}, traffic));
