@@ -1,5 +1,6 @@
 // CriticalSection: the process's lock type, a Win32 critical section with spin count 2000.
-// Lockable, so a std::lock_guard holds it for a scope.
+// Lockable, so a std::lock_guard holds it for a scope. Re-entrant: the owning thread may take it
+// again (the watchdog's callbacks unwatch under the sweep's lock).
 #ifndef TESSEL_BASE_CRITICAL_SECTION_H_
 #define TESSEL_BASE_CRITICAL_SECTION_H_
 

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "embedding/critical_section.h"
+#include "base/critical_section.h"
 #include "embedding/thread_watch_table.h"
 
 class XThreadGuard {
@@ -51,7 +51,7 @@ class XThreadGuard {
   }
 
   HANDLE watchdog_thread_ = nullptr;  // under lock_
-  embedding::CriticalSection lock_;
+  base::CriticalSection lock_;
   ThreadWatchTable table_;  // under lock_
   std::atomic<std::uint64_t> sweeps_ = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "embedding/critical_section.h"
+#include "base/critical_section.h"
 #include "embedding/live_pointer_set.h"
 
 // The image this code is linked into: the module instance of the window class and its windows.
@@ -18,11 +18,11 @@ HINSTANCE ModuleInstance() noexcept { return reinterpret_cast<HINSTANCE>(&__Imag
 // object that is creating it. The lock is made once and never destroyed: windows may be created
 // until the process ends.
 INIT_ONCE g_pending_once = INIT_ONCE_STATIC_INIT;
-embedding::CriticalSection* g_pending_lock = nullptr;
+base::CriticalSection* g_pending_lock = nullptr;
 XWndProcThunk* g_pending_head = nullptr;
 
 BOOL CALLBACK CreatePendingLock(PINIT_ONCE, PVOID, PVOID*) noexcept {
-  g_pending_lock = new embedding::CriticalSection();
+  g_pending_lock = new base::CriticalSection();
   return TRUE;
 }
 

@@ -1,36 +1,61 @@
-// ChildThread_IE: the engine host's main-thread object. It owns the channel to the browser,
-// handles the control messages (those for MSG_ROUTING_CONTROL) and ends the main loop when the
-// channel fails.
+// ChildThread_IE: the engine host's main-thread object. It owns the channel to the browser (a
+// blocking channel in client mode, with the reply filter installed), the router that hands routed
+// messages to the views, and the hidden window "main" through which other threads hand work to
+// the main thread. It handles the control messages (those for MSG_ROUTING_CONTROL) itself and ends
+// the main loop when the channel fails.
 //
-// Still to come with the parts they belong to: the blocking channel front with synchronous sends
-// and the reply filter (replacing the asynchronous front used here), the message router that takes
-// every routed message, the control messages' handlers, and the window part (XWnd base) with the
-// hidden window "main" and its messages 0x9400 and 0x9401.
+// Control messages: ViewMsg_SetNextPageId, ViewMsg_CreateView, ViewMsg_ZoomHostViews and
+// ViewMsg_SetDiscardCache; a handler runs only when every parameter read. Any other type, and any
+// message that does not read, changes nothing.
+//
+// The window "main" (class "Container", WS_POPUP, empty rectangle, no parent) takes:
+//   0x9400  wParam: non-zero to close; lParam: a view (the address of its widget part). Closing
+//           removes the view's route and tells the browser (ViewHostMsg_Close) unless its routing
+//           id is MSG_ROUTING_NONE; then one reference to the view is dropped. Returns 0.
+//   0x9401  wParam high word: popup flag; lParam: the opener view's hosting window. Opens a view
+//           for a window the page opened; returns what goes back to the control.
+// The window is top-level, so any process can post to it: a pointer that is not a live view (or
+// hosting window) of this process is ignored.
 #ifndef TESSEL_HOST_CHILD_THREAD_IE_H_
 #define TESSEL_HOST_CHILD_THREAD_IE_H_
+
+#include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "ipc/async_channel.h"
+#include "base/ref_counted.h"
+#include "embedding/x_wnd.h"
+#include "host/message_router_ie.h"
+#include "ipc/blocking_channel.h"
 #include "ipc/ipc_channel_win.h"
 #include "ipc/ipc_message.h"
+#include "ipc/reply_filter.h"
 
 namespace base {
 class MessageLoop;
 }
 
-class ChildThread_IE : public IPC::Channel::Listener, public IPC::Message::Sender {
+class GURL;
+struct ViewMsg_CreateView_Params;
+
+class ChildThread_IE : public IPC::Channel::Listener, public IPC::Message::Sender, public XWnd {
  public:
-  // Main thread, with ChildProcess_IE running: opens the channel named by the switch "channel" as
-  // a client on the process's IO thread. A pipe that cannot be opened is reported later, as a
-  // channel error.
+  // Window messages of the hidden window.
+  static constexpr UINT kViewControlThreadEndedMessage = WM_USER + 0x9000;  // 0x9400
+  static constexpr UINT kCreateWindowForControlMessage = WM_USER + 0x9001;  // 0x9401
+
+  // Main thread, with ChildProcess_IE running (and the window class "Container" registered):
+  // opens the channel named by the switch "channel" as a client on the process's IO thread and
+  // creates the window "main". A pipe that cannot be opened is reported later, as a channel error.
   ChildThread_IE();
   // The same on a given channel name.
   explicit ChildThread_IE(std::string channel_name);
   ChildThread_IE(const ChildThread_IE&) = delete;
   ChildThread_IE& operator=(const ChildThread_IE&) = delete;
+  // Leaves the channel and its pipe to the end of the process (nothing more is posted to the IO
+  // thread) and destroys the window.
   ~ChildThread_IE() override;
 
   // IPC::Channel::Listener (main thread).
@@ -44,17 +69,35 @@ class ChildThread_IE : public IPC::Channel::Listener, public IPC::Message::Sende
   virtual void RequireShutdownCheck();
   virtual void QuitCurrentLoop();
 
-  // IPC::Message::Sender: any thread. Without a channel the message is dropped and false returned.
+  // IPC::Message::Sender: any thread; a synchronous request blocks the calling thread until its
+  // reply (see IPC::BlockingChannel). Without a channel the message is dropped and false returned.
   bool Send(std::unique_ptr<IPC::Message> message) override;
+
+  // XWnd: the messages of the window "main".
+  LRESULT WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept override;
+
+  // Main thread: the views' entries in the router.
+  void RegisterRoute(std::int32_t routing_id, IPC::Channel::Listener* listener);
+  void UnregisterRoute(std::int32_t routing_id);
 
   [[nodiscard]] base::MessageLoop* message_loop() const noexcept { return message_loop_; }
   [[nodiscard]] const std::string& channel_name() const noexcept { return channel_name_; }
+  [[nodiscard]] const MessageRouter_IE& router() const noexcept { return router_; }
   [[nodiscard]] bool check_before_shutdown() const noexcept { return check_before_shutdown_; }
   [[nodiscard]] bool channel_error_seen() const noexcept { return channel_error_seen_; }
 
  private:
+  void OnSetNextPageId(std::int32_t next_page_id);
+  void OnCreateView(const ViewMsg_CreateView_Params& params);
+  void OnZoomHostViews(const GURL& url, std::int32_t zoom_level);
+  void OnSetDiscardCache(bool discard);
+  void OnViewControlThreadEnded(WPARAM close, LPARAM view);
+  LRESULT OnCreateWindowForControl(WPARAM flags, LPARAM opener_window);
+
   std::string channel_name_;
-  std::unique_ptr<IPC::AsyncChannel> channel_;
+  std::unique_ptr<IPC::BlockingChannel> channel_;
+  base::RefPtr<IPC::ReplyFilter> reply_filter_;
+  MessageRouter_IE router_;
   bool check_before_shutdown_ = false;
   bool channel_error_seen_ = false;
   base::MessageLoop* message_loop_;

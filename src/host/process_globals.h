@@ -24,6 +24,16 @@ void SetProfilePath(std::wstring path);
 void SetBrowserProcessId(std::int32_t process_id) noexcept;
 [[nodiscard]] std::int32_t BrowserProcessId() noexcept;
 
+// The page id the next new navigation takes (starts at 1). The browser replaces it with
+// ViewMsg_SetNextPageId, also with a lower value. Any thread.
+void SetNextPageId(std::int32_t next_page_id) noexcept;
+[[nodiscard]] std::int32_t NextPageId() noexcept;
+
+// While true (ViewMsg_SetDiscardCache), the engine's new cache entries are deleted instead of
+// committed. Starts false. Any thread.
+void SetDiscardCache(bool discard) noexcept;
+[[nodiscard]] bool DiscardCache() noexcept;
+
 }  // namespace process_globals
 
 #endif  // TESSEL_HOST_PROCESS_GLOBALS_H_

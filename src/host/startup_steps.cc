@@ -1,8 +1,15 @@
 #include "host/startup_steps.h"
 
+#include <memory>
+
+#include "base/file_path.h"
+#include "base/win/wide.h"
 #include "crash/crash_handler.h"
 #include "embedding/x_thread_guard.h"
 #include "embedding/x_wnd.h"
+#include "host/child_thread_ie.h"
+#include "host/process_globals.h"
+#include "ipc/messages/view_host_messages.h"
 
 namespace startup {
 
@@ -36,10 +43,13 @@ void StartContainerSite() {
 
 void StartThreadGuard() { XThreadGuard::Start(); }
 
-void RequestProfilePath(ChildThread_IE& /*main_thread*/) {
-  // Blocking channel front: send the synchronous ViewHostMsg_GetProfilePath (routing
-  // MSG_ROUTING_NONE, type 0x200FF) through main_thread and store the reply with
-  // process_globals::SetProfilePath; a failed send leaves the profile path empty.
+void RequestProfilePath(ChildThread_IE& main_thread) {
+  // Blocks until the browser answers, the channel fails or the process shuts down. Only a reply
+  // that read is stored: every failure leaves the profile path as it was (empty).
+  base::FilePath profile_path;
+  if (main_thread.Send(std::make_unique<ViewHostMsg_GetProfilePath>(profile_path))) {
+    process_globals::SetProfilePath(base::win::ToWide(profile_path.value()));
+  }
 }
 
 void DeleteSyncSendLock() {

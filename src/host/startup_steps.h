@@ -24,7 +24,10 @@ void InitPendingCreationList();
 void StartContainerSite();
 void StartThreadGuard();
 
-// Engine-host mode, once the main thread's channel is open.
+// Engine-host mode, once the main thread's channel is open: asks the browser for the profile
+// directory (the synchronous ViewHostMsg_GetProfilePath) and stores the answer with
+// process_globals::SetProfilePath. Blocks the calling thread until the reply or a failure; a
+// failed request leaves the profile path as it was.
 void RequestProfilePath(ChildThread_IE& main_thread);
 
 // Engine-host mode, after the main loop has ended.

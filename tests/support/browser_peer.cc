@@ -52,8 +52,8 @@ bool BrowserPeer::Finish(BOOL started, OVERLAPPED* overlapped, DWORD timeout_ms,
   if (!started && ::GetLastError() != ERROR_IO_PENDING) return false;
   if (::WaitForSingleObject(overlapped->hEvent, timeout_ms) != WAIT_OBJECT_0) {
     ::CancelIo(pipe_.Get());
-    ::GetOverlappedResult(pipe_.Get(), overlapped, bytes, TRUE);
-    return false;
+    // The operation may have completed just before it was cancelled: its bytes count.
+    return ::GetOverlappedResult(pipe_.Get(), overlapped, bytes, TRUE) && *bytes > 0;
   }
   return ::GetOverlappedResult(pipe_.Get(), overlapped, bytes, FALSE) != FALSE;
 }

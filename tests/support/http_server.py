@@ -4,10 +4,14 @@ request as one JSON line (method, path, headers, body as base64), so that tests 
 Windows program under Wine sent.
 
 Dynamic routes:
-  /status/<code>                 that status with a small HTML body
+  /status/<code>[?size=<n>]      that status with a small HTML body (padded to n bytes)
   /echo                          the request itself as JSON
   /stall/...                     no answer until the client closes the connection (at most 60 s,
                                  then 200): a server that accepts a request and never replies
+  /attachment/<name>             a file download: Content-Disposition: attachment (any method)
+  /setcookie/<name>/<value>      a page that sets the cookie name=value (path /)
+  /redirect/<code>?to=<url>      a redirect of that status to url
+  /slow/<ms>                     a small page, answered after ms milliseconds (at most 10 s)
 Everything else is a file below --root (404 when missing). A file <name>.headers beside a served file
 holds extra response header lines ("Name: value").
 """
@@ -20,6 +24,7 @@ import socket
 import sys
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -73,13 +78,46 @@ class Handler(BaseHTTPRequestHandler):
     def _handle(self):
         body = self._read_body()
         self._record(body)
-        path = self.path.split("?", 1)[0]
+        path, _, query_text = self.path.partition("?")
+        query = urllib.parse.parse_qs(query_text)
         if path.startswith("/status/"):
             try:
                 code = int(path[len("/status/"):])
             except ValueError:
                 code = 400
-            self._send(code, b"<html><title>status %d</title><body>status %d</body></html>" % (code, code))
+            body = b"<html><title>status %d</title><body>status %d</body></html>" % (code, code)
+            size = query.get("size", ["0"])[0]
+            if size.isdigit() and int(size) > len(body):
+                body = body[:-len(b"</body></html>")] + b" " * (int(size) - len(body)) + b"</body></html>"
+            self._send(code, body)
+            return
+        if path.startswith("/attachment/"):
+            name = path[len("/attachment/"):] or "file"
+            self._send(200, ("attachment %s via %s\n" % (name, self.command)).encode(),
+                       "application/octet-stream",
+                       [("Content-Disposition", 'attachment; filename="%s"' % name)])
+            return
+        if path.startswith("/setcookie/"):
+            parts = path[len("/setcookie/"):].split("/", 1)
+            if len(parts) == 2 and parts[0]:
+                cookie = "%s=%s; path=/" % (parts[0], parts[1])
+                self._send(200, b"<html><title>cookie set</title><body>cookie set</body></html>",
+                           extra=[("Set-Cookie", cookie)])
+                return
+        if path.startswith("/redirect/"):
+            try:
+                code = int(path[len("/redirect/"):])
+            except ValueError:
+                code = 302
+            self._send(code, b"", extra=[("Location", query.get("to", ["/"])[0])])
+            return
+        if path.startswith("/slow/"):
+            try:
+                delay = min(int(path[len("/slow/"):]), 10000)
+            except ValueError:
+                delay = 0
+            time.sleep(delay / 1000.0)
+            self._send(200, b"<html><title>slow</title><body>slow page</body></html>")
             return
         if path.startswith("/stall/"):
             self._stall(60.0)

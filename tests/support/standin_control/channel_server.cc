@@ -1,0 +1,158 @@
+#include "channel_server.h"
+
+#include <charconv>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "call_log.h"
+#include "channel/protocol.h"
+#include "control_messages.h"
+#include "control_registry.h"
+#include "scoped_handle.h"
+#include "text.h"
+#include "web_browser_control.h"
+
+namespace standin {
+namespace {
+
+constexpr DWORD kPipeBuffer = 64 * 1024;
+constexpr UINT kControlTimeoutMs = 30000;
+
+std::string Error(std::string_view why) { return FormatReply({false, std::string(why)}); }
+
+std::string List() {
+  std::string lines;
+  for (const ControlEntry& entry : ControlRegistry::Get().List()) {
+    ChannelCall call{{"state", std::to_string(entry.id)}, {}};
+    DWORD_PTR result = 0;
+    std::string state;
+    if (::SendMessageTimeoutW(entry.notify, kChannelMessage, 0, reinterpret_cast<LPARAM>(&call),
+                              SMTO_NORMAL, kControlTimeoutMs, &result)) {
+      state = call.reply;
+    }
+    if (!lines.empty()) lines.push_back('\n');
+    lines += std::to_string(entry.id) + "\t" + state;
+  }
+  return FormatReply({true, lines});
+}
+
+// Reads one message; false at the end of the connection. A message larger than the limit is
+// read to its end and reported as too large.
+bool ReadMessage(HANDLE pipe, std::string& message, bool& too_large) {
+  message.clear();
+  too_large = false;
+  char buffer[kPipeBuffer];
+  for (;;) {
+    DWORD read = 0;
+    const BOOL ok = ::ReadFile(pipe, buffer, sizeof buffer, &read, nullptr);
+    if (!ok && ::GetLastError() != ERROR_MORE_DATA) return false;
+    if (message.size() + read <= kMaxMessage) {
+      message.append(buffer, read);
+    } else {
+      too_large = true;
+    }
+    if (ok) return true;
+  }
+}
+
+void ServeClient(ScopedFile pipe) {
+  std::string message;
+  bool too_large = false;
+  while (ReadMessage(pipe.Get(), message, too_large)) {
+    const std::string reply =
+        too_large ? Error("request too large") : HandleChannelRequest(message);
+    DWORD written = 0;
+    if (!::WriteFile(pipe.Get(), reply.data(), static_cast<DWORD>(reply.size()), &written,
+                     nullptr)) {
+      break;
+    }
+  }
+  ::DisconnectNamedPipe(pipe.Get());
+}
+
+void ServeForever(std::wstring name) {
+  for (;;) {
+    ScopedFile pipe(::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX,
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, nullptr));
+    if (!pipe) {
+      LogNote(0, "ChannelPipeFailed", LogFields().Add("error", ::GetLastError()));
+      return;
+    }
+    const bool connected =
+        ::ConnectNamedPipe(pipe.Get(), nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED;
+    if (!connected) continue;
+    try {
+      std::thread(ServeClient, std::move(pipe)).detach();
+    } catch (...) {
+      // No thread for this client: the pipe closes with the handle and the client sees it.
+    }
+  }
+}
+
+}  // namespace
+
+void StartChannelServer() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    const std::wstring name = FromUtf8(PipeNameFor(::GetCurrentProcessId()));
+    LogNote(0, "ChannelServer", LogFields().Add("pipe", name));
+    try {
+      std::thread(ServeForever, name).detach();
+    } catch (...) {
+      LogNote(0, "ChannelServerNotStarted");
+    }
+  });
+}
+
+std::string HandleChannelRequest(const std::string& message) {
+  const std::vector<std::string> fields = SplitFields(message);
+  if (fields.empty() || fields[0].empty()) return Error("empty request");
+  const std::string& command = fields[0];
+  if (command == "list") return List();
+  if (command == "last") return FormatReply({true, std::to_string(CallLog::Get().LastSeq())});
+  if (command == "log") {
+    uint64_t from = 1;
+    if (fields.size() > 1) {
+      const auto [end, error] =
+          std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), from);
+      if (error != std::errc() || end != fields[1].data() + fields[1].size()) {
+        return Error("bad sequence number");
+      }
+    }
+    std::string lines;
+    for (const std::string& line : CallLog::Get().LinesFrom(from)) {
+      if (!lines.empty()) lines.push_back('\n');
+      lines += line;
+    }
+    return FormatReply({true, lines});
+  }
+  if (fields.size() < 2) return Error("no control given");
+  int id = 0;
+  const auto [end, error] =
+      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), id);
+  if (error != std::errc() || end != fields[1].data() + fields[1].size()) {
+    return Error("bad control id");
+  }
+  const std::optional<ControlEntry> entry = ControlRegistry::Get().Find(id);
+  if (!entry) return Error("no such control");
+  ChannelCall call{fields, {}};
+  DWORD_PTR result = 0;
+  if (!::SendMessageTimeoutW(entry->notify, kChannelMessage, 0, reinterpret_cast<LPARAM>(&call),
+                             SMTO_NORMAL, kControlTimeoutMs, &result) ||
+      result != 1) {
+    return Error("the control's thread did not answer");
+  }
+  return call.reply;
+}
+
+LRESULT RunChannelCall(WebBrowserControl& control, LPARAM lparam) {
+  auto* call = reinterpret_cast<ChannelCall*>(lparam);
+  CallLog::Get().Add(control.id(), "channel", call->fields.empty() ? "" : call->fields[0]);
+  call->reply = control.RunChannelCommand(call->fields);
+  return 1;
+}
+
+}  // namespace standin
