@@ -72,4 +72,10 @@ bool PipeEnd::ReadExactly(char* buffer, std::size_t size) {
   return true;
 }
 
+void PipeEnd::Disconnect() {
+  // Cancelling first releases a client end too, which cannot be disconnected.
+  ::CancelIoEx(pipe_.Get(), nullptr);
+  ::DisconnectNamedPipe(pipe_.Get());
+}
+
 }  // namespace test_support

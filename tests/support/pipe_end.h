@@ -34,6 +34,9 @@ class PipeEnd {
   [[nodiscard]] std::size_t ReadSome(char* buffer, std::size_t size);
   // Reads exactly size bytes.
   [[nodiscard]] bool ReadExactly(char* buffer, std::size_t size);
+  // Any thread: ends the connection. Reads and writes under way fail, and so does every later one,
+  // so that threads blocked on this end can be joined.
+  void Disconnect();
 
  private:
   explicit PipeEnd(base::win::ScopedFileHandle pipe);
