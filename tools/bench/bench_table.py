@@ -56,12 +56,11 @@ def timing_rows(path):
             elif fields[0] == "pingpong":
                 pingpong = float(fields[1])
             elif fields[0] == "roundtrip":
-                roundtrip = (float(fields[1]), float(fields[2]))
+                roundtrip = tuple(float(x) for x in fields[1:4])
     if roundtrip:
-        raw_us, channel_us = roundtrip
+        raw_us, channel_us, multiple = roundtrip
         rows.append(("GetCookies synchronous round trip", "%.1f us" % channel_us,
-                     "raw ping-pong %.1f us" % raw_us, "%.2fx raw" % (channel_us / raw_us),
-                     "<= 1.25"))
+                     "raw ping-pong %.1f us" % raw_us, "%.2fx raw" % multiple, "<= 1.25"))
     elif pingpong is not None:
         rows.append(("raw ping-pong (GetCookies sizes)", "%.1f us" % pingpong, "-", "-", "-"))
     return rows

@@ -6,9 +6,9 @@
 //               IO thread and its IPC::Channel) to a peer that reads the pipe as fast as it can;
 //               beside a raw overlapped write loop of the same bytes (one write at a time, each
 //               waited for) on another pipe to the same kind of reader.
-//   round trip  ViewHostMsg_GetCookies sent synchronously by a host thread until the peer's reply
-//               has been read into the caller's variable; beside a raw ping-pong of the same
-//               request and reply bytes.
+//   round trip  ViewHostMsg_GetCookies sent synchronously by a host thread through
+//               IPC::BlockingChannel until the peer's reply has been read into the caller's
+//               variable; beside a raw ping-pong of the same request and reply bytes.
 // Raw and channel runs alternate, round after round; the medians are reported. The messages are
 // built before the clock starts, so the figures compare transports.
 //
@@ -196,6 +196,36 @@ double RawPingPong(Pipes& pipes, int count) {
   return seconds;
 }
 
+// The same exchange through the host's objects: a thread of the host (not the main thread, as
+// for the cookie requests of the control's own threads) sends ViewHostMsg_GetCookies through
+// ChildThread_IE::Send, which blocks it in IPC::BlockingChannel until the IO thread has read the
+// reply into its variable.
+double ChannelRoundTrip(Pipes& pipes, ChildThread_IE& host, int count) {
+  CookieResponder responder(pipes.host_peer.get(), static_cast<std::size_t>(count));
+  const GURL url(kCookieUrl);
+  std::vector<std::string> cookies(static_cast<std::size_t>(count));
+  std::vector<std::unique_ptr<IPC::Message>> requests;
+  for (std::string& value : cookies) {
+    requests.push_back(std::make_unique<ViewHostMsg_GetCookies>(url, url, false, value));
+  }
+  double seconds = 0;
+  bool ok = true;
+  std::thread sender([&] {
+    const double start = Now();
+    for (std::unique_ptr<IPC::Message>& request : requests) {
+      if (!host.Send(std::move(request))) ok = false;
+    }
+    seconds = Now() - start;
+  });
+  sender.join();
+  if (!responder.Finish()) Fail("the peer failed to answer");
+  if (!ok) Fail("a synchronous send failed");
+  for (const std::string& value : cookies) {
+    if (value != kCookies) Fail("a reply did not reach its sender's variable");
+  }
+  return seconds;
+}
+
 struct Figures {
   std::vector<double> raw;
   std::vector<double> channel;
@@ -222,6 +252,22 @@ void PrintThroughput(bool tsv, std::size_t payload_size, std::size_t wire_size, 
     std::printf("%-34s %9.2f MB/s %9.0f msg/s | channel %9.2f MB/s %9.0f msg/s | ratio %.3f\n",
                 ("throughput " + std::to_string(payload_size) + " B payload, raw").c_str(),
                 raw_mbps, count / raw, channel_mbps, count / channel, ratio);
+  }
+}
+
+void PrintRoundTrip(bool tsv, const Figures& figures) {
+  std::vector<double> multiples;
+  for (std::size_t i = 0; i < figures.raw.size(); ++i) {
+    multiples.push_back(figures.channel[i] / figures.raw[i]);
+  }
+  const double multiple = Median(multiples);
+  const double raw_us = Median(figures.raw) * 1e6;
+  const double channel_us = Median(figures.channel) * 1e6;
+  if (tsv) {
+    std::printf("roundtrip\t%.2f\t%.2f\t%.3f\n", raw_us, channel_us, multiple);
+  } else {
+    std::printf("%-34s %9.2f us | channel %9.2f us | multiple %.3f\n", "GetCookies round trip, raw",
+                raw_us, channel_us, multiple);
   }
 }
 
@@ -296,16 +342,13 @@ int main(int argc, char** argv) {
 
   if (only_payload != 0) return 0;
   const int exchanges = std::max(10, static_cast<int>(2000 * scale));
-  std::vector<double> raw_round_trips;
+  Figures round_trips;
   RawPingPong(pipes, exchanges / 10 + 1);
+  ChannelRoundTrip(pipes, host, exchanges / 10 + 1);
   for (int round = 0; round < rounds; ++round) {
-    raw_round_trips.push_back(RawPingPong(pipes, exchanges) / exchanges);
+    round_trips.raw.push_back(RawPingPong(pipes, exchanges) / exchanges);
+    round_trips.channel.push_back(ChannelRoundTrip(pipes, host, exchanges) / exchanges);
   }
-  const double raw_us = Median(raw_round_trips) * 1e6;
-  if (tsv) {
-    std::printf("pingpong\t%.2f\n", raw_us);
-  } else {
-    std::printf("%-34s %9.2f us\n", "raw ping-pong (GetCookies sizes)", raw_us);
-  }
+  PrintRoundTrip(tsv, round_trips);
   return 0;
 }
