@@ -58,6 +58,23 @@ std::int64_t HandlesInSystemTable() {
   return count;
 }
 
+std::int64_t HeapBytesInUse() {
+  std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 8);
+  const DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  if (count == 0 || count > heaps.size()) return -1;
+  std::int64_t total = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    // Locked, so that no other thread changes the heap while it is walked.
+    if (!::HeapLock(heaps[i])) return -1;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (::HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    ::HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
 }  // namespace
 
 ProcessFigures MeasureProcess() {
@@ -77,6 +94,7 @@ ProcessFigures MeasureProcess() {
         counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
     figures.private_bytes = static_cast<std::int64_t>(bytes);
   }
+  figures.heap_bytes = HeapBytesInUse();
   return figures;
 }
 

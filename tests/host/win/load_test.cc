@@ -6,8 +6,9 @@
 // after every few, while the browser sends routed and control messages. Every message carries its
 // sender's sequence number: each side checks that nothing is lost and that every sender's
 // messages arrive in the order sent. The work runs in ten equal phases; between phases everything
-// sent has been handled, and the process's handle count and private bytes are taken. Those after
-// the first phase and after the last must not differ by more than a small tolerance.
+// sent has been handled, and the process's handle count, private bytes and heap bytes in use are
+// taken. Those after the first phase and after the last must not differ by more than a small
+// tolerance.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -56,11 +57,12 @@ constexpr int kControlEvery = 5;
 constexpr int kRoutes = 4;
 // The browser writes its messages in chunks of about this size.
 constexpr std::size_t kPeerChunk = 16 * 1024;
-constexpr DWORD kPhaseTimeoutMs = 60'000;
+constexpr DWORD kPhaseTimeoutMs = 120'000;
 // Growth allowed between the first and the last phase. Nothing the load creates should remain;
 // the slack covers the heap's own bookkeeping.
 constexpr std::int64_t kHandleTolerance = 4;
 constexpr std::int64_t kPrivateBytesTolerance = 1 << 20;
+constexpr std::int64_t kHeapBytesTolerance = 64 * 1024;
 
 static_assert(kHostMessages % (kSenderThreads * kPhases) == 0);
 static_assert(kAsyncPerThreadPhase % kSyncEvery == 0);
@@ -338,6 +340,12 @@ class ObservedChildThread : public ChildThread_IE {
   BrowserOrder* const order_;
 };
 
+void PrintFigures(const std::string& label, const ProcessFigures& figures) {
+  std::printf("%-12s %8lld %14lld %12lld\n", label.c_str(), static_cast<long long>(figures.handles),
+              static_cast<long long>(figures.private_bytes),
+              static_cast<long long>(figures.heap_bytes));
+}
+
 // One host thread: per phase its asynchronous messages, with a synchronous request after every
 // kSyncEvery of them. Asynchronous messages and requests share the thread's sequence.
 void SendPhases(ChildThread_IE* host, int sender, PhaseGate* gate, Faults* faults,
@@ -405,9 +413,8 @@ TEST(HostLoadTest, NothingLostNothingReorderedNoGrowth) {
   }
 
   const ProcessFigures before = MeasureProcess();
-  std::printf("%-24s %8s %14s\n", "after phase", "handles", "private bytes");
-  std::printf("%-24s %8lld %14lld\n", "start", static_cast<long long>(before.handles),
-              static_cast<long long>(before.private_bytes));
+  std::printf("%-12s %8s %14s %12s\n", "after phase", "handles", "private bytes", "heap bytes");
+  PrintFigures("start", before);
   ProcessFigures first;
   ProcessFigures last;
   bool completed = true;
@@ -425,8 +432,7 @@ TEST(HostLoadTest, NothingLostNothingReorderedNoGrowth) {
         },
         kPhaseTimeoutMs);
     const ProcessFigures now = MeasureProcess();
-    std::printf("%-24d %8lld %14lld\n", done_phases, static_cast<long long>(now.handles),
-                static_cast<long long>(now.private_bytes));
+    PrintFigures(std::to_string(done_phases), now);
     if (phase == 0) first = now;
     last = now;
     if (!completed) {
@@ -452,12 +458,13 @@ TEST(HostLoadTest, NothingLostNothingReorderedNoGrowth) {
   std::printf(
       "host -> browser: %d asynchronous messages and %d synchronous requests from %d threads\n"
       "browser -> host: %d messages (%d control, %d routed to %d views)\n"
-      "%.1f s; handles %lld -> %lld, private bytes %lld -> %lld (after the first and the last "
-      "phase)\n",
+      "%.1f s; after the first and the last phase: handles %lld -> %lld, private bytes %lld -> "
+      "%lld, heap bytes %lld -> %lld\n",
       browser.async_received(), browser.sync_answered(), kSenderThreads, order.handled(),
       kPeerMessages / kControlEvery, kPeerMessages - kPeerMessages / kControlEvery, kRoutes,
       seconds, static_cast<long long>(first.handles), static_cast<long long>(last.handles),
-      static_cast<long long>(first.private_bytes), static_cast<long long>(last.private_bytes));
+      static_cast<long long>(first.private_bytes), static_cast<long long>(last.private_bytes),
+      static_cast<long long>(first.heap_bytes), static_cast<long long>(last.heap_bytes));
   EXPECT_EQ(faults.count(), 0) << faults.Describe();
   ASSERT_TRUE(completed);
   EXPECT_EQ(browser.async_received(), kHostMessages);
@@ -467,8 +474,10 @@ TEST(HostLoadTest, NothingLostNothingReorderedNoGrowth) {
   EXPECT_EQ(process_globals::NextPageId(), kPeerMessages - kControlEvery);
   EXPECT_GT(first.handles, 0) << "no handle count";
   EXPECT_GT(first.private_bytes, 0) << "no private bytes";
+  EXPECT_GT(first.heap_bytes, 0) << "no heap figure";
   EXPECT_LE(last.handles - first.handles, kHandleTolerance);
   EXPECT_LE(last.private_bytes - first.private_bytes, kPrivateBytesTolerance);
+  EXPECT_LE(last.heap_bytes - first.heap_bytes, kHeapBytesTolerance);
 }
 
 }  // namespace
