@@ -166,29 +166,31 @@ TEST(HostEndToEndTest, CacheRemovalModeOpensNoChannel) {
   EXPECT_EQ(browser->host().ReadDebugLog(), "");
 }
 
+struct MainWindowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<MainWindowSearch*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  wchar_t class_name[32] = {};
+  wchar_t title[32] = {};
+  ::GetClassNameW(window, class_name, 32);
+  ::GetWindowTextW(window, title, 32);
+  if (owner == search->pid && std::wstring(class_name) == L"Container" &&
+      std::wstring(title) == L"main") {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The window "main" of a host process (null until the host has made it).
 HWND FindMainWindow(DWORD pid) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search = {pid, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        wchar_t class_name[32] = {};
-        wchar_t title[32] = {};
-        ::GetClassNameW(window, class_name, 32);
-        ::GetWindowTextW(window, title, 32);
-        if (owner == s->pid && std::wstring(class_name) == L"Container" &&
-            std::wstring(title) == L"main") {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  MainWindowSearch search = {pid, nullptr};
+  ::EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
