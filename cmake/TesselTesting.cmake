@@ -84,24 +84,36 @@ endif()
 set(TESSEL_TESTDATA_DIR ${tessel_testdata_default} CACHE PATH "Shared test data (URL vectors)")
 
 # tessel_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <libs...>] [CORPUS <dir>]): a libFuzzer
-# target, built in the fuzzing tree only (TESSEL_FUZZ), with its seed corpus in the repository.
+# target with its seed corpus in the repository.
+# In the fuzzing tree (TESSEL_FUZZ) it links libFuzzer; scripts/fuzz.sh <name> <seconds> runs it,
+# finding the program and the corpus through build/native-fuzz/fuzzers/<name>.txt.
+# In the other native trees the same target links a plain driver (tests/fuzz/replay_main.cc) that
+# runs each seed once, so the seeds are replayed by the ordinary test run, also under ASan and
+# UBSan (native-asan).
 # With CORPUS, the ctest entry <name>_seeds runs every seed once.
-# scripts/fuzz.sh <name> <seconds> runs it; it finds the program and the corpus through
-# build/native-fuzz/fuzzers/<name>.txt.
 function(tessel_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
-  if(NOT TESSEL_FUZZ)
+  if(TESSEL_WINDOWS)
+    return()
+  endif()
+  if(NOT TESSEL_FUZZ AND NOT F_CORPUS)
     return()
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   tessel_target_defaults(${F_NAME})
   target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.txt
-       CONTENT "$<TARGET_FILE:${F_NAME}>\n${F_CORPUS}\n")
+  if(TESSEL_FUZZ)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${F_NAME}.txt
+         CONTENT "$<TARGET_FILE:${F_NAME}>\n${F_CORPUS}\n")
+    set(seed_command ${F_NAME} -runs=0 ${F_CORPUS})
+  else()
+    target_sources(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cc)
+    set(seed_command ${F_NAME} ${F_CORPUS})
+  endif()
   if(F_CORPUS)
-    add_test(NAME ${F_NAME}_seeds COMMAND ${F_NAME} -runs=0 ${F_CORPUS})
+    add_test(NAME ${F_NAME}_seeds COMMAND ${seed_command})
     set_tests_properties(${F_NAME}_seeds PROPERTIES TIMEOUT 300 LABELS "native;fuzz")
   endif()
 endfunction()

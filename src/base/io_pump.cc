@@ -55,10 +55,17 @@ DWORD IoPump::CurrentDelay() const {
 }
 
 void IoPump::RunLoop() {
+  int tasks_since_poll = 0;
   for (;;) {
     bool did_work = state_->delegate->RunImmediateWork();
     if (state_->should_quit) break;
-    did_work |= WaitForCompletion(0, nullptr);
+    // While tasks keep coming, completions are taken between them so that the tasks cannot hold
+    // them back, though not after every task: under Wine each look into an empty port costs two
+    // round trips to the server. When no task ran, the wait below takes them.
+    if (did_work && ++tasks_since_poll >= kTasksPerPoll) {
+      tasks_since_poll = 0;
+      did_work |= WaitForCompletion(0, nullptr);
+    }
     if (state_->should_quit) break;
     did_work |= state_->delegate->RunDueWork(&delayed_work_time_);
     if (state_->should_quit) break;

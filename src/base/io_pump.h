@@ -78,6 +78,9 @@ class IoPump : public MessagePump {
     bool should_quit;
   };
 
+  // Tasks run in a row before the run loop looks into the port without waiting.
+  static constexpr int kTasksPerPoll = 8;
+
   void RunLoop();
   bool GetIoItem(DWORD timeout_ms, IoItem* item);
   bool TakePutAsideItem(IoHandler* filter, IoItem* item);

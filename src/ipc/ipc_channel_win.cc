@@ -2,8 +2,6 @@
 
 #include <sddl.h>
 
-#include <cstring>
-#include <new>
 #include <vector>
 
 #include "base/logging.h"
@@ -40,12 +38,6 @@ std::wstring CurrentUserSid() {
   std::wstring sid(text);
   ::LocalFree(text);
   return sid;
-}
-
-std::uint32_t LoadPayloadSize(const char* message_start) {
-  std::uint32_t size;
-  std::memcpy(&size, message_start, sizeof(size));
-  return size;
 }
 
 }  // namespace
@@ -108,6 +100,7 @@ bool Channel::Connect() {
   if (!pump || !pump->AttachHandle(pipe_.Get(), this)) return false;
   io_pump_ = pump;
   if (waiting_for_connect_ && !ProcessConnection()) return false;
+  if (!waiting_for_connect_) EnableInlineCompletion();
   if (!input_state_.is_pending) {
     // The first read starts from the loop, like every later one.
     loop->Post(factory_.NewTask([this] { CompletionArrived(&input_state_.context, 0, 0); }));
@@ -174,8 +167,17 @@ bool Channel::CompleteConnection(DWORD error) {
   input_state_.is_pending = false;
   if (error != ERROR_SUCCESS && error != ERROR_PIPE_CONNECTED) return false;
   waiting_for_connect_ = false;
+  EnableInlineCompletion();
   if (output_state_.is_pending) return true;
   return ProcessOutgoingMessages(nullptr, 0, 0);
+}
+
+void Channel::EnableInlineCompletion() {
+  // From now on a read or write that completes at once is handled at once, without a packet
+  // through the port: under Wine every packet taken from the port is one more round trip to the
+  // server, which would cost the channel a third of its speed.
+  inline_completion_ = ::SetFileCompletionNotificationModes(
+                           pipe_.Get(), FILE_SKIP_COMPLETION_PORT_ON_SUCCESS) != FALSE;
 }
 
 bool Channel::ProcessIncomingMessages(base::IoContext* context, DWORD bytes_read) {
@@ -183,96 +185,57 @@ bool Channel::ProcessIncomingMessages(base::IoContext* context, DWORD bytes_read
     input_state_.is_pending = false;
     // Zero bytes: the peer closed its end (or the read failed).
     if (!context || bytes_read == 0) return false;
-    const char* begin;
-    const char* end;
-    const bool in_overflow = !input_overflow_buf_.empty();
-    if (!in_overflow) {
-      begin = input_buf_;
-      end = input_buf_ + bytes_read;
-    } else {
-      if (input_overflow_buf_.size() > kMaximumMessageSize - bytes_read) {
-        input_overflow_buf_.clear();
-        base::Log(base::LOG_ERROR) << "IPC message is too big";
+    if (!ConsumeInput(bytes_read)) return false;
+  }
+  // The start-up call, or the bytes are handled: read more. Reads that complete at once are
+  // handled here, a bounded number in a row, so that a peer writing without pause cannot keep the
+  // IO thread from its other work; then the next read starts from a task.
+  for (int inline_reads = 0;; ++inline_reads) {
+    if (!pipe_) return false;
+    if (inline_reads == kMaxInlineReads) {
+      base::MessageLoop::current()->Post(
+          factory_.NewTask([this] { CompletionArrived(&input_state_.context, 0, 0); }));
+      return true;
+    }
+    input_state_.context.overlapped = {};
+    if (!::ReadFile(pipe_.Get(), input_buf_, kReadBufferSize, nullptr,
+                    &input_state_.context.overlapped)) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_IO_PENDING) {
+        base::Log(base::LOG_ERROR) << "pipe error: " << error;
         return false;
       }
-      try {
-        input_overflow_buf_.append(input_buf_, bytes_read);
-      } catch (const std::bad_alloc&) {
-        input_overflow_buf_.clear();
-        base::Log(base::LOG_ERROR) << "IPC message is too big";
-        return false;
-      }
-      begin = input_overflow_buf_.data();
-      end = begin + input_overflow_buf_.size();
+    } else if (inline_completion_) {
+      DWORD read = 0;
+      ::GetOverlappedResult(pipe_.Get(), &input_state_.context.overlapped, &read, FALSE);
+      if (read == 0) return false;  // the peer closed its end
+      if (!ConsumeInput(read)) return false;
+      continue;
     }
-    const char* const rest = DispatchBytes(begin, end);
-    if (!KeepIncompleteTail(rest, end, in_overflow)) return false;
+    // Pending, or completed at once without inline completion: the port reports the result.
+    input_state_.is_pending = true;
+    return true;
   }
-  // The start-up call, or the bytes are handled: read more.
-  if (!pipe_) return false;
-  input_state_.context.overlapped = {};
-  if (!::ReadFile(pipe_.Get(), input_buf_, kReadBufferSize, nullptr,
-                  &input_state_.context.overlapped)) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_IO_PENDING) {
-      base::Log(base::LOG_ERROR) << "pipe error: " << error;
-      return false;
-    }
-  }
-  // Completed at once or pending: the port reports the result either way.
-  input_state_.is_pending = true;
-  return true;
 }
 
-const char* Channel::DispatchBytes(const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end) {
-    const char* const message_end = Message::FindNext(p, end);
-    if (!message_end) break;
-    // A view of the bytes in place; the listener copies what it keeps.
-    const Message message(p, static_cast<int>(message_end - p));
-    if (message.routing_id() == MSG_ROUTING_NONE && message.type() == kHelloMessageType) {
-      base::PickleIterator it(message);
-      int peer_pid = -1;
-      if (!it.ReadInt(&peer_pid)) peer_pid = -1;
-      listener_->ChannelConnected(peer_pid);
-    } else {
-      listener_->ReceiveMessage(message);
-    }
-    p = message_end;
-  }
-  return p;
-}
-
-bool Channel::KeepIncompleteTail(const char* begin, const char* end, bool in_overflow) {
-  const std::size_t tail = static_cast<std::size_t>(end - begin);
-  std::size_t expected = 0;
-  if (tail >= sizeof(std::uint32_t)) {
-    // A message announced larger than the limit can never complete: refuse it as soon as its size
-    // is known rather than buffer up to 256 MiB of it first.
-    expected = Message::kHeaderSize + static_cast<std::size_t>(LoadPayloadSize(begin));
-    if (expected > kMaximumMessageSize) {
-      input_overflow_buf_.clear();
-      base::Log(base::LOG_ERROR) << "IPC message is too big";
-      return false;
-    }
-  }
-  try {
-    if (in_overflow) {
-      input_overflow_buf_.erase(0, static_cast<std::size_t>(begin - input_overflow_buf_.data()));
-    } else {
-      input_overflow_buf_.assign(begin, tail);
-    }
-    // Room for the whole message and one more read, so the buffer grows once, not by doubling.
-    if (expected > input_overflow_buf_.capacity()) {
-      input_overflow_buf_.reserve(expected + kReadBufferSize);
-    }
-  } catch (const std::bad_alloc&) {
-    input_overflow_buf_.clear();
+bool Channel::ConsumeInput(DWORD bytes_read) {
+  if (!framer_.Consume(input_buf_, bytes_read,
+                       [this](const Message& message) { DispatchMessage(message); })) {
     base::Log(base::LOG_ERROR) << "IPC message is too big";
     return false;
   }
   return true;
+}
+
+void Channel::DispatchMessage(const Message& message) {
+  if (message.routing_id() == MSG_ROUTING_NONE && message.type() == kHelloMessageType) {
+    base::PickleIterator it(message);
+    int peer_pid = -1;
+    if (!it.ReadInt(&peer_pid)) peer_pid = -1;
+    listener_->ChannelConnected(peer_pid);
+  } else {
+    listener_->ReceiveMessage(message);
+  }
 }
 
 bool Channel::ProcessOutgoingMessages(base::IoContext* context, DWORD bytes_written, DWORD error) {
@@ -285,19 +248,24 @@ bool Channel::ProcessOutgoingMessages(base::IoContext* context, DWORD bytes_writ
     // A byte-mode pipe completes a write only when all of it is written.
     output_queue_.pop_front();
   }
-  if (output_queue_.empty()) return true;
-  if (!pipe_) return false;
-  const Message& message = *output_queue_.front();
-  output_state_.context.overlapped = {};
-  if (!::WriteFile(pipe_.Get(), message.data(), static_cast<DWORD>(message.size()), nullptr,
-                   &output_state_.context.overlapped)) {
-    const DWORD write_error = ::GetLastError();
-    if (write_error != ERROR_IO_PENDING) {
-      base::Log(base::LOG_ERROR) << "pipe error: " << write_error;
-      return false;
+  while (!output_queue_.empty()) {
+    if (!pipe_) return false;
+    const Message& message = *output_queue_.front();
+    output_state_.context.overlapped = {};
+    if (!::WriteFile(pipe_.Get(), message.data(), static_cast<DWORD>(message.size()), nullptr,
+                     &output_state_.context.overlapped)) {
+      const DWORD write_error = ::GetLastError();
+      if (write_error != ERROR_IO_PENDING) {
+        base::Log(base::LOG_ERROR) << "pipe error: " << write_error;
+        return false;
+      }
+    } else if (inline_completion_) {
+      output_queue_.pop_front();  // written at once; no completion follows
+      continue;
     }
+    output_state_.is_pending = true;
+    return true;
   }
-  output_state_.is_pending = true;
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "base/scoped_task_factory.h"
 #include "base/win/scoped_handle.h"
 #include "ipc/ipc_message.h"
+#include "ipc/message_framer.h"
 
 namespace IPC {
 
@@ -45,8 +46,10 @@ class Channel : private base::IoHandler {
   };
 
   static constexpr std::size_t kReadBufferSize = 4096;
-  // The most bytes of one incomplete message the channel buffers.
-  static constexpr std::size_t kMaximumMessageSize = 0x10000000;
+  // Reads handled in a row as they complete at once, before the IO thread turns to other work.
+  static constexpr int kMaxInlineReads = 16;
+  // The largest message accepted, header included; a larger one ends the channel.
+  static constexpr std::size_t kMaximumMessageSize = MessageFramer::kMaximumMessageSize;
   static constexpr std::uint32_t kHelloMessageType = 0xFFFF;
 
   // Opens the pipe (creates it in the server mode). Failure is logged and leaves the channel
@@ -81,10 +84,13 @@ class Channel : private base::IoHandler {
 
   void CompletionArrived(base::IoContext* context, DWORD bytes_transferred, DWORD error) override;
   bool ProcessIncomingMessages(base::IoContext* context, DWORD bytes_read);
-  // Hands every complete message in [begin, end) to the listener; returns where the rest starts.
-  const char* DispatchBytes(const char* begin, const char* end);
-  bool KeepIncompleteTail(const char* begin, const char* end, bool in_overflow);
+  // The peer's hello goes to ChannelConnected, every other message to ReceiveMessage.
+  void DispatchMessage(const Message& message);
+  // Hands the bytes of one read to the framer; false when they overflow it.
+  bool ConsumeInput(DWORD bytes_read);
   bool ProcessOutgoingMessages(base::IoContext* context, DWORD bytes_written, DWORD error);
+  // Once the pipe is connected: operations that complete at once skip the completion port.
+  void EnableInlineCompletion();
   bool ProcessConnection();
   bool CompleteConnection(DWORD error);
 
@@ -94,8 +100,10 @@ class Channel : private base::IoHandler {
   Listener* const listener_;
   std::deque<std::unique_ptr<Message>> output_queue_;
   char input_buf_[kReadBufferSize];
-  std::string input_overflow_buf_;
+  MessageFramer framer_;
   bool waiting_for_connect_;
+  // Set when operations that complete at once are handled at once (EnableInlineCompletion).
+  bool inline_completion_ = false;
   // Set by Connect: writes wait until the pipe is registered with the completion port.
   base::IoPump* io_pump_ = nullptr;
   base::ScopedTaskFactory factory_;

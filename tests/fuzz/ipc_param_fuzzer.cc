@@ -1,5 +1,8 @@
 // Feeds arbitrary payloads to one parameter reader, chosen by the first input byte. Whatever reads
-// must write back to bytes that read again to the same bytes, and must render as JSON.
+// must write back to bytes that read again to the same bytes, and must render as JSON. Every
+// parameter type of the catalogue is listed (checked at compile time); readers must never read
+// beyond the payload, and what they allocate is bounded by the payload (run with -malloc_limit_mb,
+// as scripts/fuzz.sh does).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,9 @@
 #include "ipc/ipc_message_utils.h"
 #include "ipc/json_param_writer.h"
 #include "tests/fuzz/ipc_fuzz_support.h"
+
+static_assert(tessel_fuzz::kEveryTypeListed,
+              "a parameter type of the catalogue is missing from tessel_fuzz::ParamTypes");
 
 namespace {
 

@@ -1,6 +1,9 @@
-// Writes the seed corpora of the IPC fuzz targets: make_ipc_seeds <param dir> <dispatch dir>.
+// Writes the seed corpora of the IPC fuzz targets:
+//   make_ipc_seeds <param dir> <dispatch dir> <framing dir>
 // Param seeds: every parameter type with a default and, for some, a richer value. Dispatch seeds:
 // every catalogue message built from default values, and a reply to every synchronous one.
+// Framing seeds: streams of messages cut in the ways that matter (see ipc_framing_fuzzer.cc for
+// the input layout).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -111,11 +114,83 @@ bool WriteDispatchSeeds(IPC::MessageList<Ms...>, const std::string& dir) {
   return ok;
 }
 
+// config, read lengths, then the stream (raw) or message records.
+std::vector<char> FramingSeed(std::uint8_t config, std::vector<std::uint8_t> reads,
+                              const std::vector<char>& rest) {
+  std::vector<char> seed = {static_cast<char>(config), static_cast<char>(reads.size())};
+  seed.insert(seed.end(), reads.begin(), reads.end());
+  seed.insert(seed.end(), rest.begin(), rest.end());
+  return seed;
+}
+
+bool WriteFramingSeeds(const std::string& dir) {
+  constexpr std::uint8_t kRecords = 8;
+  constexpr std::uint8_t kNoLimitBelow256MiB = 7;
+  constexpr std::uint8_t kLimit64 = 2;
+  constexpr std::uint8_t kLimit4096 = 4;
+  // Messages of 0, 7, 3 and 4099 payload bytes (the last spans a 4096-byte read; its payload is
+  // the fuzzer's fill pattern).
+  const std::vector<char> records = {0,
+                                     2,
+                                     7,
+                                     2,
+                                     'a',
+                                     'b',
+                                     'c',
+                                     'd',
+                                     'e',
+                                     'f',
+                                     'g',
+                                     3,
+                                     0x26,
+                                     'x',
+                                     'y',
+                                     'z',
+                                     static_cast<char>(0xE0),
+                                     2};
+  // The channel's own traffic: the hello, a routed message and a synchronous request.
+  IPC::Message hello(IPC::MSG_ROUTING_NONE, 0xFFFF);
+  hello.WriteInt(1234);
+  IPC::Message routed(7, 0x1001A);
+  routed.WriteString("http://example.com/");
+  routed.WriteInt(5);
+  IPC::SyncMessage request(IPC::MSG_ROUTING_CONTROL, 0x20055, IPC::Message::PRIORITY_NORMAL,
+                           nullptr);
+  request.WriteString("http://example.com/");
+  std::vector<char> traffic;
+  const IPC::Message* const in_order[] = {&hello, &routed, &request};
+  for (const IPC::Message* m : in_order) {
+    traffic.insert(traffic.end(), m->data(), m->data() + m->size());
+  }
+  // A header announcing 0xFFFFFFFF payload bytes after one good message.
+  std::vector<char> oversized(hello.data(), hello.data() + hello.size());
+  const std::vector<char> huge = {-1, -1, -1, -1, 1, 0, 0, 0, 1, 0, 1, 0, 2, 0, 0, 0};
+  oversized.insert(oversized.end(), huge.begin(), huge.end());
+
+  bool ok = true;
+  ok &= WriteFile(dir + "/records_one_read",
+                  FramingSeed(kRecords | kNoLimitBelow256MiB, {}, records));
+  ok &= WriteFile(dir + "/records_byte_reads",
+                  FramingSeed(kRecords | kNoLimitBelow256MiB, {0}, records));
+  ok &= WriteFile(dir + "/records_header_cut",
+                  FramingSeed(kRecords | kNoLimitBelow256MiB, {2, 9}, records));
+  ok &= WriteFile(dir + "/records_channel_reads",
+                  FramingSeed(kRecords | kNoLimitBelow256MiB, {0xF0}, records));
+  // One message larger than the buffer the framer keeps between messages, then a small one.
+  ok &= WriteFile(dir + "/records_huge", FramingSeed(kRecords | kNoLimitBelow256MiB, {0xF0},
+                                                     {static_cast<char>(0xFF), 2, 1, 2, 'x'}));
+  ok &= WriteFile(dir + "/records_over_limit", FramingSeed(kRecords | kLimit4096, {0x7F}, records));
+  ok &= WriteFile(dir + "/traffic_odd_reads", FramingSeed(kNoLimitBelow256MiB, {4, 12}, traffic));
+  ok &= WriteFile(dir + "/traffic_limit_64", FramingSeed(kLimit64, {}, traffic));
+  ok &= WriteFile(dir + "/oversized", FramingSeed(kNoLimitBelow256MiB, {17, 1}, oversized));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_ipc_seeds <param dir> <dispatch dir>\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_ipc_seeds <param dir> <dispatch dir> <framing dir>\n");
     return 2;
   }
   const std::string param_dir = argv[1];
@@ -153,6 +228,7 @@ int main(int argc, char** argv) {
                   ParamSeed(index_of(std::type_identity<ViewHostMsg_UpdateRect_Params>{}), update));
 
   ok &= WriteDispatchSeeds(IPC::CatalogueMessages{}, argv[2]);
+  ok &= WriteFramingSeeds(argv[3]);
   if (!ok) std::fprintf(stderr, "make_ipc_seeds: could not write every seed\n");
   return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/critical_section.h"
@@ -329,6 +330,27 @@ TEST_F(ChannelTest, SeveralMessagesOfOneReadAreDispatchedInOrderInOneCompletion)
   ASSERT_EQ(completions.size(), 3u);
   EXPECT_EQ(completions[0], completions[1]);
   EXPECT_EQ(completions[1], completions[2]);
+}
+
+TEST_F(ChannelTest, APeerWritingWithoutPauseIsReadWholeAndInOrderWhileTheChannelWrites) {
+  // Far more than the channel reads in a row before it lets other work on the IO thread run.
+  constexpr int kCount = 300;
+  auto server = ConnectClient();
+  server->Read(20);
+  std::string burst;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string text = std::to_string(i) + std::string(2000, 'w');
+    burst += TextMessage(0x10000, text);
+    expected.push_back("message 65536 " + text);
+  }
+  const std::string reply = TextMessage(0x20000, "sent while reading");
+  std::thread writer([&] { EXPECT_TRUE(server->Write(burst)); });
+  OnIo([&] { EXPECT_TRUE(channel_->Send(Owned(reply))); });
+  writer.join();
+  ASSERT_TRUE(listener_.WaitFor(kCount));
+  EXPECT_EQ(listener_.events(), expected);
+  EXPECT_EQ(server->Read(reply.size()), reply);
 }
 
 TEST_F(ChannelTest, APeerClosingThePipeGivesExactlyOneError) {

@@ -1,0 +1,101 @@
+#include "tests/support/process_figures.h"
+
+#include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
+
+#include <vector>
+
+namespace test_support {
+namespace {
+
+// The system handle table as NtQuerySystemInformation(SystemHandleInformation) returns it.
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+struct SystemHandleEntry {
+  ULONG owner_pid;
+  BYTE object_type;
+  BYTE flags;
+  USHORT handle_value;
+  void* object;
+  ULONG access;
+};
+
+struct SystemHandleTable {
+  ULONG count;
+  SystemHandleEntry entries[1];
+};
+
+using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+
+std::int64_t HandlesInSystemTable() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (!ntdll) return -1;
+  const auto query = reinterpret_cast<NtQuerySystemInformationFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
+  if (!query) return -1;
+  std::vector<unsigned char> buffer(256 * 1024);
+  for (;;) {
+    ULONG needed = 0;
+    const LONG status =
+        query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == kStatusInfoLengthMismatch && buffer.size() < (64u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status != 0) return -1;
+    break;
+  }
+  const auto* table = reinterpret_cast<const SystemHandleTable*>(buffer.data());
+  const std::size_t capacity =
+      (buffer.size() - offsetof(SystemHandleTable, entries)) / sizeof(SystemHandleEntry);
+  const DWORD self = ::GetCurrentProcessId();
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < table->count && i < capacity; ++i) {
+    if (table->entries[i].owner_pid == self) ++count;
+  }
+  return count;
+}
+
+std::int64_t HeapBytesInUse() {
+  std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 8);
+  const DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  if (count == 0 || count > heaps.size()) return -1;
+  std::int64_t total = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    // Locked, so that no other thread changes the heap while it is walked.
+    if (!::HeapLock(heaps[i])) return -1;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (::HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    ::HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
+}  // namespace
+
+ProcessFigures MeasureProcess() {
+  ProcessFigures figures;
+  DWORD handles = 0;
+  if (::GetProcessHandleCount(::GetCurrentProcess(), &handles) && handles != 0) {
+    figures.handles = handles;
+  } else {
+    figures.handles = HandlesInSystemTable();
+  }
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof(counters);
+  if (::GetProcessMemoryInfo(::GetCurrentProcess(),
+                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters))) {
+    const SIZE_T bytes =
+        counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+    figures.private_bytes = static_cast<std::int64_t>(bytes);
+  }
+  figures.heap_bytes = HeapBytesInUse();
+  return figures;
+}
+
+}  // namespace test_support
