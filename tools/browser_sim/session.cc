@@ -620,6 +620,14 @@ void Session::OnHostExit(std::uint32_t exit_code) {
 
 void Session::OnTimer(int token) {
   if (finished_ || token != pending_.token) return;
+  if (pending_.kind == WaitKind::kFinalExit) {  // the only wait that belongs to no step
+    failures_.push_back("the host did not exit within " + Milliseconds(options_.exit_timeout_ms) +
+                        " of the pipe's closing; it was terminated");
+    driver_->TerminateHost();
+    Finish();
+    return;
+  }
+  if (pending_.kind == WaitKind::kNone || pending_.step == nullptr) return;
   const Step& step = *pending_.step;
   switch (pending_.kind) {
     case WaitKind::kTimer:
@@ -641,11 +649,6 @@ void Session::OnTimer(int token) {
                      Milliseconds(step.duration_ms.value_or(default_timeout_ms_)));
       break;
     case WaitKind::kFinalExit:
-      failures_.push_back("the host did not exit within " + Milliseconds(options_.exit_timeout_ms) +
-                          " of the pipe's closing; it was terminated");
-      driver_->TerminateHost();
-      Finish();
-      break;
     case WaitKind::kNone:
       break;
   }
