@@ -29,14 +29,15 @@ std::size_t MessageFramer::FillPartial(const char* data, std::size_t size) noexc
       taken = std::min(size, kSizeFieldBytes - partial_.size());
       partial_.append(data, taken);
       if (partial_.size() < kSizeFieldBytes) return taken;
-      const std::size_t total = TotalSize(partial_.data());
+      const std::uint64_t total = TotalSize(partial_.data());
       if (total > max_message_size_) {
         Refuse();
         return taken;
       }
-      partial_.reserve(std::min(total, kEagerReserve));
+      partial_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, kEagerReserve)));
     }
-    const std::size_t wanted = TotalSize(partial_.data()) - partial_.size();
+    // Within the size limit, checked above or when the message was first kept.
+    const auto wanted = static_cast<std::size_t>(TotalSize(partial_.data()) - partial_.size());
     const std::size_t more = std::min(size - taken, wanted);
     partial_.append(data + taken, more);
     return taken + more;
@@ -50,7 +51,10 @@ std::size_t MessageFramer::FillPartial(const char* data, std::size_t size) noexc
 bool MessageFramer::KeepPartial(const char* data, std::size_t size) noexcept {
   try {
     // With its size known the message gets its buffer now; a cut size field waits for FillPartial.
-    if (size >= kSizeFieldBytes) partial_.reserve(std::min(TotalSize(data), kEagerReserve));
+    if (size >= kSizeFieldBytes) {
+      partial_.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(TotalSize(data), kEagerReserve)));
+    }
     partial_.assign(data, size);
     return true;
   } catch (const std::bad_alloc&) {

@@ -51,11 +51,12 @@ class MessageFramer {
  private:
   static constexpr std::size_t kSizeFieldBytes = sizeof(std::uint32_t);
 
-  // Header plus announced payload of the message whose first 4 bytes are at p.
-  static std::size_t TotalSize(const char* p) noexcept {
+  // Header plus announced payload of the message whose first 4 bytes are at p. 64 bits wide:
+  // a size field near 4 GiB must not wrap to a small total in a 32-bit process.
+  static std::uint64_t TotalSize(const char* p) noexcept {
     std::uint32_t payload;
     std::memcpy(&payload, p, sizeof(payload));
-    return Message::kHeaderSize + static_cast<std::size_t>(payload);
+    return std::uint64_t{Message::kHeaderSize} + payload;
   }
 
   // Moves bytes from the front of [data, data + size) into the buffered message, up to its end.
@@ -93,14 +94,14 @@ bool MessageFramer::Consume(const char* data, std::size_t size, OnMessage&& on_m
   while (p < end) {
     const auto available = static_cast<std::size_t>(end - p);
     if (available < kSizeFieldBytes) return KeepPartial(p, available);
-    const std::size_t total = TotalSize(p);
+    const std::uint64_t total = TotalSize(p);
     if (total > max_message_size_) return Refuse();
     if (total > available) return KeepPartial(p, available);
     {
       const Message message(p, static_cast<int>(total));
       on_message(message);
     }
-    p += total;
+    p += static_cast<std::size_t>(total);
   }
   return true;
 }
