@@ -255,7 +255,9 @@ Error Transaction::Detach(void** real, void* replacement) noexcept {
 }
 
 void Transaction::RestoreProtections(std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) {
+  // Newest first: when two patches share a page, the later one saw the page already writable,
+  // and only the first one's record holds what the page was before the commit.
+  for (std::size_t i = count; i-- > 0;) {
     const PatchRecord& record = operations_[i].record;
     (void)interceptor_.platform_.RestoreProtection(record.patch_address, record.patch_length,
                                                    operations_[i].previous_protection);

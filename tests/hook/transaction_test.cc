@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 #if defined(_WIN32)
@@ -451,6 +452,81 @@ TEST(TransactionTest, OperationsThatConflictAreRefused) {
     ASSERT_EQ(transaction.Commit(), Error::kOk);
   }
   EXPECT_EQ(g_real, reinterpret_cast<void*>(function));
+}
+
+// Watches what the engine does to the protection of one code page: the protection it had before
+// it was first made writable, and the one it was left with. (The engine's own trampoline blocks
+// are sealed by other calls and not watched.)
+class ProtectionWatchingPlatform : public ForwardingPlatform {
+ public:
+  static constexpr std::uintptr_t kPage = 0x1000;
+  explicit ProtectionWatchingPlatform(std::uintptr_t page)
+      : ForwardingPlatform(SystemPlatform()), page_(page) {}
+
+  bool MakeWritable(std::uintptr_t address, std::size_t size,
+                    std::uint32_t& previous) noexcept override {
+    if (!ForwardingPlatform::MakeWritable(address, size, previous)) return false;
+    for (std::uintptr_t page = First(address); page < address + size; page += kPage) {
+      if (page != page_) continue;
+      if (original_.find(page) == original_.end()) original_[page] = previous;
+      current_[page] = kWritable;
+    }
+    return true;
+  }
+  bool RestoreProtection(std::uintptr_t address, std::size_t size,
+                         std::uint32_t previous) noexcept override {
+    for (std::uintptr_t page = First(address); page < address + size; page += kPage) {
+      if (page == page_) current_[page] = previous;
+    }
+    return ForwardingPlatform::RestoreProtection(address, size, previous);
+  }
+
+  // Whether the page was made writable at all, and whether it was left as it was before.
+  [[nodiscard]] bool Touched() const { return !current_.empty(); }
+  [[nodiscard]] bool LeftAsFound() const {
+    return current_.empty() || current_.at(page_) == original_.at(page_);
+  }
+
+ private:
+  static constexpr std::uint32_t kWritable = ~std::uint32_t{0};
+  static std::uintptr_t First(std::uintptr_t address) { return address & ~(kPage - 1); }
+  std::uintptr_t page_;
+  std::map<std::uintptr_t, std::uint32_t> original_;
+  std::map<std::uintptr_t, std::uint32_t> current_;
+};
+
+// Two functions on one read-only code page, patched in one commit: the page is read-only again
+// afterwards, not left writable by the second patch's view of it.
+TEST(TransactionTest, CommitLeavesASharedPageAsItFoundIt) {
+  CodePage page(SystemPlatform());
+  ASSERT_TRUE(page.ok());
+  std::uint32_t counter = 0;
+  const std::uintptr_t first = page.Place(CountingBody(&counter));
+  const std::uintptr_t second = page.Place(CountingBody(&counter));
+  const std::uintptr_t code_page = first & ~(ProtectionWatchingPlatform::kPage - 1);
+  ASSERT_EQ(second & ~(ProtectionWatchingPlatform::kPage - 1), code_page);
+  ASSERT_TRUE(SystemPlatform().SealCode(code_page, ProtectionWatchingPlatform::kPage));
+  ProtectionWatchingPlatform platform(code_page);
+  Interceptor interceptor(platform);
+  void* reals[] = {reinterpret_cast<void*>(first), reinterpret_cast<void*>(second)};
+  for (const bool attach : {true, false}) {
+    SCOPED_TRACE(attach ? "attach" : "detach");
+    Transaction transaction(interceptor);
+    for (void*& real : reals) {
+      ASSERT_EQ(attach ? transaction.Attach(&real, kReplacement)
+                       : transaction.Detach(&real, kReplacement),
+                Error::kOk);
+    }
+    ASSERT_EQ(transaction.Commit(), Error::kOk);
+    EXPECT_TRUE(platform.Touched());
+    EXPECT_TRUE(platform.LeftAsFound());
+    if (attach) {
+      g_real = reals[0];  // both bodies are alike: the replacement calls through the first
+      EXPECT_EQ(Call(first), 42);
+      EXPECT_EQ(Call(second), 42);
+      EXPECT_EQ(counter, 2u);
+    }
+  }
 }
 
 // Many functions in one transaction share trampoline blocks; all of them work and all come back.
