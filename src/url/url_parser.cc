@@ -713,6 +713,7 @@ bool MatchCanonical(std::string_view in, SchemeSet schemes, Parsed& p) noexcept 
   if (j < n && in[j] != ':' && in[j] != '/' && in[j] != '?' && in[j] != '#') return false;
   if (type == SchemeType::kFile) {
     if (j != host_begin) return false;  // "localhost", addresses: the full parser decides
+    if (j < n && in[j] != '/') return false;  // a file URL without a host has no port either
     p.host_type = HostType::kEmpty;
   } else {
     if (j == host_begin) return false;

@@ -88,6 +88,8 @@ constexpr CanonCase kCanonCases[] = {
      "c/",
      ""},
     {"foo://a b/", ""},
+    {"file://:80/", ""},  // a file URL with no host has no port
+    {"file://:/", ""},
 };
 
 TEST(GurlTest, CanonicalisesAndRejects) {
