@@ -36,9 +36,12 @@ struct InternetHandleTraits {
 };
 using InternetHandle = ScopedHandle<InternetHandleTraits>;
 
-// What WinINet's callbacks and asynchronous completions write to. It must outlive every handle
-// that names it as context, so it is freed only after WinINet reported them closed.
+// What WinINet's callbacks and asynchronous completions write to, and the body it reads from a
+// pending write. It must outlive every handle that names it as context, so it is freed only after
+// WinINet reported them closed; the body is a copy of its own so that the caller's buffer can go
+// when the transfer returns, even if WinINet never let go.
 struct Operation {
+  std::unique_ptr<char[]> body;
   KernelHandle step_event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   KernelHandle closed_event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   std::atomic<long> live_handles{0};
@@ -265,11 +268,16 @@ TransferOutcome PostReport(const TransferRequest& request) noexcept {
   if (!CrackTarget(request.url, target)) return TransferOutcome::kRejectedUrl;
   target.response_path = request.response_path;
   target.limit_ms = request.limit_ms;
-  target.body = request.body;
 
   auto operation = std::unique_ptr<Operation>(new (std::nothrow) Operation);
   if (!operation || !operation->step_event || !operation->closed_event) {
     return TransferOutcome::kNoThread;
+  }
+  if (!request.body.empty()) {
+    operation->body.reset(new (std::nothrow) char[request.body.size()]);
+    if (!operation->body) return TransferOutcome::kNoThread;
+    std::copy(request.body.begin(), request.body.end(), operation->body.get());
+    target.body = {operation->body.get(), request.body.size()};
   }
   target.operation = operation.get();
   const KernelHandle thread(::CreateThread(nullptr, 0, TransferThread, &target, 0, nullptr));

@@ -14,7 +14,7 @@ enum class TransferOutcome {
   kFailed,       // a step failed (no connection, refused, ...)
   kTimedOut,     // the overall limit passed first
   kRejectedUrl,  // not an http or https URL: no request was made
-  kNoThread,     // the worker thread could not be started
+  kNoThread,     // the worker thread or its state could not be set up
 };
 
 struct TransferRequest {
@@ -22,6 +22,7 @@ struct TransferRequest {
   // An existing file that receives the answer; the transfer does not examine it.
   const wchar_t* response_path = nullptr;
   unsigned long limit_ms = kTransferLimitMs;
+  // Copied before the transfer starts: the caller may free it once PostReport returns.
   std::span<const char> body;
 };
 
