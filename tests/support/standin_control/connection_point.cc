@@ -9,9 +9,12 @@ ConnectionPoint::ConnectionPoint(REFIID iid, IConnectionPointContainer* containe
 
 void ConnectionPoint::Fire(DISPID id, DISPPARAMS& params) {
   const std::vector<Sink> sinks = sinks_;
+  if (!IsDispatchPoint()) return;
   for (const Sink& sink : sinks) {
-    static_cast<void>(sink.dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                            &params, nullptr, nullptr, nullptr));
+    // The interface a dispinterface sink answers is laid out as IDispatch.
+    static_cast<void>(static_cast<IDispatch*>(sink.held.Get())
+                          ->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                                   nullptr, nullptr, nullptr));
   }
 }
 
@@ -38,14 +41,15 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (!sink || !cookie) return E_POINTER;
   *cookie = 0;
   if (!container_) return E_UNEXPECTED;
-  ComPtr<IDispatch> dispatch;
-  // A sink answers the event interface itself or at least IDispatch.
-  if (FAILED(sink->QueryInterface(iid_, dispatch.PutVoid())) &&
-      FAILED(sink->QueryInterface(IID_IDispatch, dispatch.PutVoid()))) {
-    return CONNECT_E_CANNOTCONNECT;
+  ComPtr<IUnknown> held;
+  if (FAILED(sink->QueryInterface(iid_, held.PutVoid()))) {
+    // A sink of an event dispinterface may answer plain IDispatch instead.
+    if (!IsDispatchPoint() || FAILED(sink->QueryInterface(IID_IDispatch, held.PutVoid()))) {
+      return CONNECT_E_CANNOTCONNECT;
+    }
   }
   *cookie = next_cookie_++;
-  sinks_.push_back({*cookie, std::move(dispatch)});
+  sinks_.push_back({*cookie, std::move(held)});
   return S_OK;
 }
 

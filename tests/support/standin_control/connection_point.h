@@ -19,7 +19,7 @@ class ConnectionPoint final : public ComClass<ConnectionPoint, Stubs<IConnection
   ConnectionPoint(REFIID iid, IConnectionPointContainer* container);
 
   // Calls every advised sink's IDispatch::Invoke (a copy of the list: sinks may unadvise while
-  // being called).
+  // being called); a point of a plain interface fires nothing this way.
   void Fire(DISPID id, DISPPARAMS& params);
   [[nodiscard]] bool HasSinks() const noexcept { return !sinks_.empty(); }
   [[nodiscard]] REFIID iid() const noexcept { return iid_; }
@@ -31,9 +31,14 @@ class ConnectionPoint final : public ComClass<ConnectionPoint, Stubs<IConnection
   HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override;
 
  private:
+  // IPropertyNotifySink is the control's one point that is not an event dispinterface.
+  [[nodiscard]] bool IsDispatchPoint() const noexcept {
+    return !IsEqualIID(iid_, IID_IPropertyNotifySink);
+  }
+
   struct Sink {
     DWORD cookie;
-    ComPtr<IDispatch> dispatch;
+    ComPtr<IUnknown> held;  // the point's interface (or IDispatch for a dispinterface)
   };
   IID iid_;
   IConnectionPointContainer* container_;
