@@ -63,6 +63,7 @@ class Cursor {
 struct Prefixes {
   bool operand_size = false;  // 66
   bool address_size = false;  // 67
+  bool repne = false;         // F2
   std::uint8_t rex = 0;       // x86-64 only; 0 when absent
   [[nodiscard]] bool RexW() const noexcept { return (rex & 0x08) != 0; }
 };
@@ -225,6 +226,9 @@ struct TwoByteShape {
   }
   const TwoByteShape shape = ShapeOfTwoByte(op);
   if (!shape.valid) return Error::kUndecodable;
+  // With 66 or F2, 0F 78 is EXTRQ / INSERTQ with two immediates, not VMREAD. Neither belongs in
+  // a prologue: refused rather than measured two bytes short.
+  if (op == 0x78 && (prefixes.operand_size || prefixes.repne)) return Error::kUndecodable;
   if (op == 0x0B) out.kind = InstructionKind::kStop;  // ud2
   if (shape.modrm) {
     if (const Error e = ReadModRm(cursor, prefixes, modrm, out); e != Error::kOk) return e;
@@ -466,8 +470,10 @@ Error DecodeInstruction(std::span<const std::uint8_t> code, CpuMode mode,
       case 0x67:
         prefixes.address_size = true;
         break;
-      case 0xF0:
       case 0xF2:
+        prefixes.repne = true;
+        break;
+      case 0xF0:
       case 0xF3:
       case 0x26:
       case 0x2E:
