@@ -49,10 +49,3 @@ function(tessel_target_defaults target)
   target_link_libraries(${target} PRIVATE tessel_build_flags)
 endfunction()
 
-# The fuzzing tree: every target gets coverage instrumentation and the sanitizers, so that the
-# fuzzers see into the libraries; fuzz targets link libFuzzer's driver (tessel_add_fuzzer).
-if(TESSEL_FUZZ)
-  target_compile_options(tessel_build_flags INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(tessel_build_flags INTERFACE -fsanitize=address,undefined)
-endif()
