@@ -4,8 +4,9 @@
 // pages, titles, cookies from responses) and builds the reply to every request:
 //
 //   ViewHostMsg_GetProfilePath       the profile folder
-//   ViewHostMsg_GetCookies           the jar's Cookie value for the URL (HttpOnly hidden from
-//   script) ViewHostMsg_QueryVisitedLink     whether the history holds the URL
+//   ViewHostMsg_GetCookies           the jar's Cookie value for the URL (HttpOnly hidden
+//                                    from script)
+//   ViewHostMsg_QueryVisitedLink     whether the history holds the URL
 //   ViewHostMsg_CreateWindow         a new routing id and creation cookie, or routing id -2 when
 //                                    new windows are refused or the opener is not a live tab
 //   ViewHostMsg_QueryEngine          the engine to use (2: this engine)

@@ -540,11 +540,12 @@ void Session::React(const IPC::Message& message) {
   const std::int64_t now = driver_->WallClockSeconds();
   if (message.is_sync() && !message.is_reply()) {
     std::unique_ptr<IPC::Message> reply = model_->Answer(message, *driver_, now);
-    if (!reply) return;
+    // A request that arrived as the browser closed its pipe gets no answer, and none is traced.
+    if (!reply || !pipe_open_) return;
     trace_->WriteMessage(driver_->NowMs(), Direction::kOut, *reply);
     const std::string name = DecodeFields(*reply).name;
     ++counts_out_[(name.empty() ? "(unknown type)" : name) + " (reply)"];
-    if (pipe_open_) driver_->Send(std::move(reply));
+    driver_->Send(std::move(reply));
     return;
   }
   model_->Observe(message, now);
