@@ -1,7 +1,7 @@
 // The decoder and relocator on the first bytes of real functions of Windows system DLLs.
 //
 // x86 fixtures: Debian's libwine 8.0~repack-4 (i386), /usr/lib/i386-linux-gnu/wine/i386-windows/
-// (wininet, urlmon, shell32, user32, win32u, kernel32, kernelbase, msvcrt), and the i686 mingw-w64
+// (wininet, shell32, user32, win32u, kernel32, kernelbase, msvcrt), and the i686 mingw-w64
 // runtime of g++-mingw-w64-i686-posix 12, /usr/lib/gcc/i686-w64-mingw32/12-posix/libstdc++-6.dll.
 // x86-64 fixtures: Debian's libwine 8.0~repack-4 (amd64),
 // /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/, the DLLs the Windows tests here run against.
