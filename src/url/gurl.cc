@@ -42,6 +42,43 @@ void AppendEscaping(std::string_view text, std::string_view delimiters, std::str
   }
 }
 
+// Whether a replaced scheme, host or port can stand in the assembled text as that component
+// alone. Each is appended as it is, so a delimiter inside it would re-split the URL ("evil/x"
+// as a host becomes a host and a path, "h@evil" a user name and another host, "1/x" as a port a
+// port and a path): such a replacement is refused, as the parser would refuse the component.
+bool IsSchemeText(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!is_alpha(text.front())) return false;
+  for (const char c : text) {
+    if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+bool IsHostText(std::string_view text) noexcept {
+  if (text.find_first_of("/\\?#@") != std::string_view::npos) return false;
+  if (text.find(':') == std::string_view::npos) return true;
+  // Only a bracketed IPv6 literal may hold a colon.
+  return text.size() >= 2 && text.front() == '[' && text.back() == ']' &&
+         text.find_first_of("[]", 1) == text.size() - 1;
+}
+
+bool IsPortText(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool ReplacementsFit(const url::Replacements& r) noexcept {
+  if (r.action(Part::kScheme) == Action::kSet && !IsSchemeText(r.value(Part::kScheme))) {
+    return false;
+  }
+  if (r.action(Part::kHost) == Action::kSet && !IsHostText(r.value(Part::kHost))) return false;
+  return r.action(Part::kPort) != Action::kSet || IsPortText(r.value(Part::kPort));
+}
+
 // Whether host is canonical_domain or one of its subdomains.
 bool HostIsInDomain(std::string_view host, std::string_view domain) noexcept {
   if (host.empty() || domain.empty()) return false;
@@ -98,7 +135,7 @@ GURL GURL::Resolve(std::u16string_view relative) const {
 }
 
 GURL GURL::ReplaceComponents(const Replacements& r) const {
-  if (!is_valid_) return GURL();
+  if (!is_valid_ || !ReplacementsFit(r)) return GURL();
   const url::Parsed& p = parsed_;
   const ComponentText new_scheme = Choose(r, Part::kScheme, scheme_piece(), true);
   const ComponentText new_username =

@@ -263,6 +263,59 @@ TEST(GurlTest, ReplaceComponents) {
   EXPECT_FALSE(GURL("mailto:x").GetWithEmptyPath().is_valid());
 }
 
+// A replaced scheme, host or port goes into the URL as that component or not at all: a delimiter
+// inside it must not re-split the URL into other components.
+TEST(GurlTest, ReplacedComponentsCannotResplitTheUrl) {
+  using Part = GURL::Replacements::Part;
+  const GURL url("https://site.example/p?q#r");
+  const struct {
+    const char* name;
+    Part part;
+    std::string_view value;
+    std::string_view spec;  // empty: refused (invalid result)
+  } cases[] = {
+      {"host with /", Part::kHost, "evil.example/x", ""},
+      {"host with ?", Part::kHost, "evil.example?x", ""},
+      {"host with #", Part::kHost, "evil.example#x", ""},
+      {"host with @", Part::kHost, "user@evil.example", ""},
+      {"host with \\", Part::kHost, "evil.example\\x", ""},
+      {"host with :", Part::kHost, "evil.example:99", ""},
+      {"host bracket then colon", Part::kHost, "[::1]:99", ""},
+      {"IPv6 host", Part::kHost, "[::1]", "https://[::1]/p?q#r"},
+      {"plain host", Part::kHost, "Other.Example", "https://other.example/p?q#r"},
+      {"port with /", Part::kPort, "81/x", ""},
+      {"port with ?", Part::kPort, "81?x", ""},
+      {"port with #", Part::kPort, "81#x", ""},
+      {"port with @", Part::kPort, "81@evil.example", ""},
+      {"port digits", Part::kPort, "8443", "https://site.example:8443/p?q#r"},
+      {"port default", Part::kPort, "443", "https://site.example/p?q#r"},
+      {"scheme with :", Part::kScheme, "http://evil.example/", ""},
+      {"scheme with /", Part::kScheme, "ht/tp", ""},
+      {"scheme empty", Part::kScheme, "", ""},
+      {"scheme http", Part::kScheme, "http", "http://site.example/p?q#r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GURL::Replacements r;
+    switch (c.part) {
+      case Part::kHost:
+        r.SetHostStr(c.value);
+        break;
+      case Part::kPort:
+        r.SetPortStr(c.value);
+        break;
+      default:
+        r.SetSchemeStr(c.value);
+        break;
+    }
+    const GURL replaced = url.ReplaceComponents(r);
+    EXPECT_EQ(replaced.is_valid(), !c.spec.empty());
+    if (!c.spec.empty()) {
+      EXPECT_EQ(replaced.spec(), c.spec);
+    }
+  }
+}
+
 TEST(GurlTest, Origin) {
   const struct {
     std::string_view url;
