@@ -1,7 +1,11 @@
 #include "url/punycode.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace url::punycode {
 
@@ -46,54 +50,117 @@ std::uint32_t Threshold(std::uint32_t k, std::uint32_t bias) noexcept {
   return k - bias;
 }
 
-}  // namespace
-
-bool Encode(std::u32string_view label, std::string& out) {
-  std::uint32_t basic = 0;
-  for (const char32_t cp : label) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-      ++basic;
+// Counts of marked positions over [0, size): a Fenwick tree. Punycode's encoder and decoder ask,
+// for each non-basic code point, how many code points precede it (or which free place is the
+// k-th); asked naively that is a walk of the label per code point, quadratic in the label's
+// length, and a host of up to 2 MiB can come from a page or the browser.
+class PositionCounts {
+ public:
+  // all_marked: every position starts marked.
+  PositionCounts(std::size_t size, bool all_marked) : tree_(size + 1, 0) {
+    if (all_marked) {
+      for (std::size_t i = 1; i < tree_.size(); ++i) tree_[i] = static_cast<std::uint32_t>(i & -i);
     }
   }
+  void Mark(std::size_t pos) {
+    for (++pos; pos < tree_.size(); pos += pos & -pos) ++tree_[pos];
+  }
+  void Unmark(std::size_t pos) {
+    for (++pos; pos < tree_.size(); pos += pos & -pos) --tree_[pos];
+  }
+  // Marked positions in [0, end).
+  [[nodiscard]] std::uint64_t CountBefore(std::size_t end) const {
+    std::uint64_t sum = 0;
+    for (; end > 0; end -= end & -end) sum += tree_[end];
+    return sum;
+  }
+  // The (rank + 1)-th marked position; rank must be below the marked count.
+  [[nodiscard]] std::size_t FindMarked(std::uint64_t rank) const {
+    std::size_t pos = 0;
+    std::size_t step = 1;
+    while (step * 2 < tree_.size()) step *= 2;
+    for (; step > 0; step /= 2) {
+      if (pos + step < tree_.size() && tree_[pos + step] <= rank) {
+        pos += step;
+        rank -= tree_[pos];
+      }
+    }
+    return pos;  // the tree's index pos + 1, as a 0-based position
+  }
+
+ private:
+  std::vector<std::uint32_t> tree_;
+};
+
+void AppendDelta(std::uint32_t delta, std::uint32_t bias, std::string& out) {
+  std::uint32_t q = delta;
+  for (std::uint32_t k = kBase;; k += kBase) {
+    const std::uint32_t t = Threshold(k, bias);
+    if (q < t) break;
+    out.push_back(EncodeDigit(t + (q - t) % (kBase - t)));
+    q = (q - t) / (kBase - t);
+  }
+  out.push_back(EncodeDigit(q));
+}
+
+}  // namespace
+
+// RFC 3492's encoder, with the walk of the label per code point replaced by counts: for each
+// code point n (in increasing order, equal ones left to right), delta grows by the code points
+// below n that lie between the previous one handled and this one.
+bool Encode(std::u32string_view label, std::string& out) {
+  const std::size_t length = label.size();
+  if (length > kMaxInt) return false;
+  PositionCounts below_n(length, false);
+  std::vector<std::pair<char32_t, std::uint32_t>> pending;  // (code point, position)
+  std::uint32_t basic = 0;
+  for (std::size_t pos = 0; pos < length; ++pos) {
+    const char32_t cp = label[pos];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      below_n.Mark(pos);
+      ++basic;
+    } else {
+      pending.emplace_back(cp, static_cast<std::uint32_t>(pos));
+    }
+  }
+  std::sort(pending.begin(), pending.end());
   std::uint32_t handled = basic;
   if (basic > 0) out.push_back('-');
   std::uint32_t n = kInitialN;
-  std::uint32_t delta = 0;
+  std::uint64_t delta = 0;
   std::uint32_t bias = kInitialBias;
-  const auto length = static_cast<std::uint32_t>(label.size());
-  while (handled < length) {
-    char32_t m = std::numeric_limits<char32_t>::max();
-    for (const char32_t cp : label) {
-      if (cp >= n && cp < m) m = cp;
-    }
+  std::size_t next = 0;
+  while (next < pending.size()) {
+    const char32_t m = pending[next].first;
     if ((m - n) > (kMaxInt - delta) / (handled + 1)) return false;
-    delta += (m - n) * (handled + 1);
+    delta += static_cast<std::uint64_t>(m - n) * (handled + 1);
     n = m;
-    for (const char32_t cp : label) {
-      if (cp < n) {
-        if (++delta == 0) return false;
-      }
-      if (cp == n) {
-        std::uint32_t q = delta;
-        for (std::uint32_t k = kBase;; k += kBase) {
-          const std::uint32_t t = Threshold(k, bias);
-          if (q < t) break;
-          out.push_back(EncodeDigit(t + (q - t) % (kBase - t)));
-          q = (q - t) / (kBase - t);
-        }
-        out.push_back(EncodeDigit(q));
-        bias = Adapt(delta, handled + 1, handled == basic);
-        delta = 0;
-        ++handled;
-      }
+    std::size_t group_end = next;
+    std::size_t scanned = 0;  // the positions before this one are counted already
+    for (; group_end < pending.size() && pending[group_end].first == m; ++group_end) {
+      const std::uint32_t pos = pending[group_end].second;
+      delta += below_n.CountBefore(pos) - below_n.CountBefore(scanned);
+      if (delta > kMaxInt) return false;
+      AppendDelta(static_cast<std::uint32_t>(delta), bias, out);
+      bias = Adapt(static_cast<std::uint32_t>(delta), handled + 1, handled == basic);
+      delta = 0;
+      ++handled;
+      scanned = pos + 1;
     }
+    delta += below_n.CountBefore(length) - below_n.CountBefore(scanned);
+    for (std::size_t i = next; i < group_end; ++i) below_n.Mark(pending[i].second);
+    next = group_end;
     ++delta;
+    if (delta > kMaxInt) return false;
     ++n;
   }
   return true;
 }
 
+// RFC 3492's decoder. The insertions are recorded first (each one's index in the text as it was
+// then) and placed afterwards, last first, each into the free place of its rank: inserting into
+// the text as the loop goes would move the rest of the text each time.
 bool Decode(std::string_view encoded, std::u32string& out) {
   out.clear();
   std::size_t basic_end = encoded.rfind('-');
@@ -101,8 +168,8 @@ bool Decode(std::string_view encoded, std::u32string& out) {
   for (std::size_t i = 0; i < basic_end; ++i) {
     const auto c = static_cast<unsigned char>(encoded[i]);
     if (c >= 0x80) return false;
-    out.push_back(c);
   }
+  std::vector<std::pair<std::uint32_t, char32_t>> insertions;  // (index then, code point)
   std::size_t pos = basic_end > 0 ? basic_end + 1 : 0;
   std::uint32_t n = kInitialN;
   std::uint32_t i = 0;
@@ -121,14 +188,30 @@ bool Decode(std::string_view encoded, std::u32string& out) {
       if (w > kMaxInt / (kBase - t)) return false;
       w *= kBase - t;
     }
-    const auto count = static_cast<std::uint32_t>(out.size()) + 1;
+    const auto count = static_cast<std::uint32_t>(basic_end + insertions.size()) + 1;
     bias = Adapt(i - old_i, count, old_i == 0);
     if (i / count > kMaxInt - n) return false;
     n += i / count;
     i %= count;
     if (n > kMaxCodePoint) return false;
-    out.insert(out.begin() + i, static_cast<char32_t>(n));
+    insertions.emplace_back(i, static_cast<char32_t>(n));
     ++i;
+  }
+
+  const std::size_t total = basic_end + insertions.size();
+  out.assign(total, U'\0');
+  PositionCounts free_places(total, true);
+  std::vector<bool> taken(total, false);
+  for (std::size_t k = insertions.size(); k-- > 0;) {
+    const std::size_t place = free_places.FindMarked(insertions[k].first);
+    free_places.Unmark(place);
+    taken[place] = true;
+    out[place] = insertions[k].second;
+  }
+  // The basic code points keep their order in the places left.
+  std::size_t next_basic = 0;
+  for (std::size_t place = 0; place < total; ++place) {
+    if (!taken[place]) out[place] = static_cast<unsigned char>(encoded[next_basic++]);
   }
   return true;
 }

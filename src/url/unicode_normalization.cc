@@ -1,5 +1,6 @@
 #include "url/unicode_normalization.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "url/unicode_tables.h"
@@ -39,18 +40,23 @@ void AppendDecomposed(char32_t cp, std::u32string& out) {
   }
 }
 
-// Puts every run of non-starters into canonical order (a stable sort by combining class).
+// Puts every run of non-starters into canonical order: a stable sort by combining class. A sort
+// per run, not an insertion sort over the text, so a long run of marks in falling class order
+// (which a page or a peer can send in a host) costs n log n, not n squared.
 void ReorderMarks(std::u32string& text) {
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    const std::uint8_t cc = CombiningClass(text[i]);
-    if (cc == 0) continue;
-    std::size_t j = i;
-    while (j > 0) {
-      const std::uint8_t prev = CombiningClass(text[j - 1]);
-      if (prev == 0 || prev <= cc) break;
-      std::swap(text[j - 1], text[j]);
-      --j;
+  const auto by_class = [](char32_t a, char32_t b) {
+    return CombiningClass(a) < CombiningClass(b);
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (CombiningClass(text[i]) == 0) {
+      ++i;
+      continue;
     }
+    std::size_t end = i + 1;
+    while (end < text.size() && CombiningClass(text[end]) != 0) ++end;
+    if (end - i > 1) std::stable_sort(text.begin() + i, text.begin() + end, by_class);
+    i = end;
   }
 }
 

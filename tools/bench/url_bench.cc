@@ -131,6 +131,65 @@ void BM_ParseCanonical(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCanonical)->Unit(benchmark::kMillisecond);
 
+// The costliest hosts a peer or a page can hand the parser, each near the 2 MiB a URL may have on
+// the wire: a run of combining marks in falling class order (canonical ordering), one label of
+// many distinct ideographs (Punycode encoding), and "xn--" labels of many digits (decoding). Each
+// once was quadratic in the host's length; the time per input is what to read.
+std::string Utf8(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return s;
+}
+
+constexpr std::size_t kWorstHostBytes = 2 * 1024 * 1024 - 64;
+
+std::string WorstHostUrl(int kind) {
+  std::string url = "http://";
+  switch (kind) {
+    case 0:  // U+0301 (class 230) then U+0316 (class 220): every mark of the second half moves
+      url += "a";
+      while (url.size() < kWorstHostBytes / 2) url += Utf8(0x301);
+      while (url.size() < kWorstHostBytes) url += Utf8(0x316);
+      break;
+    case 1:
+      for (char32_t i = 0; url.size() < kWorstHostBytes; ++i) url += Utf8(0x4E00 + i % 20000);
+      break;
+    default: {
+      url += Utf8(0xE9) + ".xn--";
+      unsigned r = 1;
+      while (url.size() < kWorstHostBytes) {
+        r = r * 1103515245 + 12345;
+        url.push_back("abcdefghijklmnopqrstuvwxyz0123456789"[(r >> 16) % 36]);
+      }
+      break;
+    }
+  }
+  return url + "/";
+}
+
+void BM_WorstHost(benchmark::State& state) {
+  const std::string url = WorstHostUrl(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const GURL parsed(url);
+    benchmark::DoNotOptimize(parsed.is_valid());
+  }
+  state.counters["input_bytes"] = static_cast<double>(url.size());
+}
+BENCHMARK(BM_WorstHost)
+    ->ArgName("marks0_ideographs1_punycode2")
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The most allocations any single already-canonical URL takes to parse.
 void ReportCanonicalAllocations() {
   const Corpus& corpus = GetCorpus();
