@@ -35,6 +35,12 @@ std::size_t PickleIterator::RemainingBytes() const noexcept {
   return offset_ < payload_size_ ? payload_size_ - offset_ : 0;
 }
 
+bool PickleIterator::TakeElementBudget(std::size_t count, std::size_t element_size) noexcept {
+  if (element_size != 0 && count > element_budget_ / element_size) return false;
+  element_budget_ -= count * element_size;
+  return true;
+}
+
 const char* PickleIterator::Advance(std::size_t size) noexcept {
   if (!payload_ || offset_ > payload_size_ || size > payload_size_ - offset_) return nullptr;
   const char* item = payload_ + offset_;

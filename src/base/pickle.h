@@ -40,6 +40,15 @@ class PickleIterator {
   // Payload bytes not yet read (0 once the iterator is at or past the end).
   [[nodiscard]] std::size_t RemainingBytes() const noexcept;
 
+  // What reading one message may make the reader allocate beyond copies of payload bytes: the
+  // elements of the vectors it reads. A vector element can take ten times its wire size (a pair of
+  // empty strings: 8 bytes on the wire, 48 or 64 in memory), so a full-size message of tiny
+  // elements would otherwise cost more than the 32-bit product's address space.
+  static constexpr std::size_t kElementBudget = 64 * 1024 * 1024;
+  // Takes count elements of element_size bytes from the budget; false (and nothing taken) when
+  // they do not fit.
+  [[nodiscard]] bool TakeElementBudget(std::size_t count, std::size_t element_size) noexcept;
+
  private:
   // Returns the item's bytes and advances past it (with alignment), or null when it does not fit.
   const char* Advance(std::size_t size) noexcept;
@@ -49,6 +58,7 @@ class PickleIterator {
   const char* payload_ = nullptr;
   std::size_t payload_size_ = 0;
   std::size_t offset_ = 0;
+  std::size_t element_budget_ = kElementBudget;
 };
 
 class Pickle {

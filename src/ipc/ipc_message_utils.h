@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -237,6 +238,7 @@ struct ParamTraits<std::vector<T>> {
     if (!iter->ReadLength(&count)) return false;
     const auto wanted = static_cast<std::size_t>(count);
     if (wanted > iter->RemainingBytes() / IPC::kMinWireSize<T>) return false;
+    if (!iter->TakeElementBudget(wanted, sizeof(T))) return false;
     r->clear();
     r->reserve(std::min(wanted, kMaxVectorReserve));
     for (std::size_t i = 0; i < wanted; ++i) {
@@ -324,10 +326,15 @@ void WriteParams([[maybe_unused]] base::Pickle* m, const Ts&... params) {
   (WriteParam(m, params), ...);
 }
 
-// Reads every member in order; stops at the first that fails.
+// Reads every member in order; stops at the first that fails. Memory that cannot be had while
+// reading makes the message a bad one, like any other that does not read: the peer chose its size.
 template <class... Ts>
-[[nodiscard]] bool ReadParams(base::PickleIterator* iter, std::tuple<Ts...>* params) {
-  return std::apply([&](Ts&... p) { return (ReadParam(iter, &p) && ...); }, *params);
+[[nodiscard]] bool ReadParams(base::PickleIterator* iter, std::tuple<Ts...>* params) noexcept {
+  try {
+    return std::apply([&](Ts&... p) { return (ReadParam(iter, &p) && ...); }, *params);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 template <class... Ts>

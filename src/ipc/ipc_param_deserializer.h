@@ -5,6 +5,7 @@
 #ifndef TESSEL_IPC_IPC_PARAM_DESERIALIZER_H_
 #define TESSEL_IPC_IPC_PARAM_DESERIALIZER_H_
 
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -20,8 +21,13 @@ class ParamDeserializer final : public MessageReplyDeserializer {
   explicit ParamDeserializer(Outs&... outs) noexcept : outs_(outs...) {}
 
  private:
+  // A reply that cannot be held in memory is a reply that does not read.
   bool ReadReplyValues(base::PickleIterator iter) override {
-    return std::apply([&](Outs&... out) { return (ReadOne(&iter, out) && ...); }, outs_);
+    try {
+      return std::apply([&](Outs&... out) { return (ReadOne(&iter, out) && ...); }, outs_);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
 
   template <class T>

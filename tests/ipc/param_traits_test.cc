@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ipc/messages/find_options.h"
@@ -209,6 +211,39 @@ TEST(ParamTraitsTest, VectorCountIsCheckedAgainstThePayload) {
   std::vector<std::string> read;
   ASSERT_TRUE(ReadFrom(strings.payload(), &read));
   EXPECT_EQ(read.size(), 1000u);
+}
+
+// The elements of the vectors one message reads share one budget: a payload full of tiny elements
+// (a pair of empty strings is 8 bytes on the wire, several times that in memory) is refused before
+// it is reserved, also when it is spread over several vectors.
+TEST(ParamTraitsTest, VectorElementsShareOneBudgetPerMessage) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  constexpr std::size_t kFit = base::PickleIterator::kElementBudget / sizeof(Settings::value_type);
+  // count pairs of empty strings: each string is its length, 0.
+  const auto pairs = [](std::size_t count) {
+    return Wire().Int(static_cast<std::int32_t>(count)).Raw(Bytes(count * 8, 0));
+  };
+  const struct {
+    const char* name;
+    std::size_t first;
+    std::size_t second;
+    bool reads;
+  } cases[] = {
+      {"whole budget in one vector", kFit, 0, true},
+      {"one element over in one vector", kFit + 1, 0, false},
+      {"whole budget over two vectors", kFit / 2, kFit - kFit / 2, true},
+      {"one element over, over two vectors", kFit / 2, kFit - kFit / 2 + 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wire wire = pairs(c.first);
+    wire.Append(pairs(c.second));
+    ReceivedMessage received(Wire().Raw(wire.payload()).Message(1, 1, 2));
+    const IPC::Message message = received.message();
+    base::PickleIterator iter(message);
+    std::tuple<Settings, Settings> read;
+    EXPECT_EQ(IPC::ReadParams(&iter, &read), c.reads);
+  }
 }
 
 // --- Bitmaps ----------------------------------------------------------------------------------
