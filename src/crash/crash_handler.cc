@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/win/wide.h"
 #include "crash/crash_dump.h"
 #include "crash/crash_info.h"
 #include "crash/crash_report_fields.h"
@@ -14,7 +15,6 @@
 #include "crash/crash_settings.h"
 #include "crash/crash_upload.h"
 #include "crash/temp_file.h"
-#include "base/win/wide.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/win/wide.h"
 #include "crash/crash_report_format.h"
 #include "crash/file_version.h"
-#include "base/win/wide.h"
 
 namespace {
 

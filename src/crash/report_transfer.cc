@@ -120,8 +120,8 @@ const wchar_t* OrNull(const std::wstring& text) noexcept {
   return text.empty() ? nullptr : text.c_str();
 }
 
-TransferOutcome Transfer(Target& target, ScopedInternetHandle& session, ScopedInternetHandle& connect,
-                         ScopedInternetHandle& request) noexcept {
+TransferOutcome Transfer(Target& target, ScopedInternetHandle& session,
+                         ScopedInternetHandle& connect, ScopedInternetHandle& request) noexcept {
   Operation& operation = *target.operation;
   const auto context = reinterpret_cast<DWORD_PTR>(&operation);
   Stepper stepper(operation, ::GetTickCount64() + target.limit_ms);
@@ -193,7 +193,7 @@ TransferOutcome Transfer(Target& target, ScopedInternetHandle& session, ScopedIn
   if (step != Step::kDone) return ToOutcome(step);
 
   const ScopedFileHandle response(::CreateFileW(target.response_path, GENERIC_WRITE, 0, nullptr,
-                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!response) return TransferOutcome::kFailed;
   for (;;) {
     stepper.Arm();

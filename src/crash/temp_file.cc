@@ -17,8 +17,9 @@ base::win::ScopedFileHandle TempFile::Create() noexcept {
     if (unique == 0) continue;  // 0 asks GetTempFileNameW to pick and create a name itself
     std::array<wchar_t, MAX_PATH> name{};
     if (::GetTempFileNameW(directory.data(), L"vl", unique, name.data()) == 0) break;
-    base::win::ScopedFileHandle file(::CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    base::win::ScopedFileHandle file(::CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_WRITE,
+                                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
     if (file) {
       path_ = name;
       return file;

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "crash/crash_report_fields.h"
-#include "crash/crash_report_format.h"
-#include "crash/crash_settings.h"
 #include "base/win/launch_process.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/wide.h"
+#include "crash/crash_report_fields.h"
+#include "crash/crash_report_format.h"
+#include "crash/crash_settings.h"
 #include "tests/crash/report_layout.h"
 #include "tests/crash/request_log.h"
 #include "tests/crash/win_test_support.h"
@@ -76,8 +76,8 @@ class CrashEndToEndTest : public testing::Test {
     const std::wstring record_path =
         crash_test::ProgramDirectory() + L"crash_record_" + std::to_wstring(::GetTickCount());
     const std::wstring program = crash_test::ProgramDirectory() + L"crash_test_host.exe";
-    const std::wstring arguments = base::win::JoinArguments(
-        {L"--crash=" + kind, L"--record=" + record_path});
+    const std::wstring arguments =
+        base::win::JoinArguments({L"--crash=" + kind, L"--record=" + record_path});
     run.command_line = base::win::ProgramCommandLine(program, arguments);
     // The program writes nothing; Wine's debugger would print a backtrace for the crash that no
     // handler takes, which the record makes unnecessary.
@@ -143,8 +143,8 @@ std::string OsVersion() {
   info.dwOSVersionInfoSize = sizeof(info);
   if (!::GetVersionExW(&info)) return {};
   return Narrow(
-      base::win::AsWide(FormatOsVersion(info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
-                                    base::win::AsU16(info.szCSDVersion))));
+      base::win::AsWide(FormatOsVersion(info.dwMajorVersion, info.dwMinorVersion,
+                                        info.dwBuildNumber, base::win::AsU16(info.szCSDVersion))));
 }
 
 TEST_F(CrashEndToEndTest, AccessViolationSendsOneReportInTheExactLayout) {

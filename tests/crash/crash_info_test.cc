@@ -7,15 +7,15 @@
 #include <set>
 #include <string>
 
+#include "base/win/scoped_handle.h"
+#include "base/win/text_conversion.h"
+#include "base/win/wide.h"
 #include "crash/crash_dump.h"
 #include "crash/crash_report.h"
 #include "crash/crash_report_body.h"
 #include "crash/crash_report_format.h"
 #include "crash/file_version.h"
 #include "crash/temp_file.h"
-#include "base/win/scoped_handle.h"
-#include "base/win/text_conversion.h"
-#include "base/win/wide.h"
 #include "tests/crash/win_test_support.h"
 
 namespace crash {

@@ -62,11 +62,10 @@ HRESULT LaunchProcess(const std::wstring& program, std::wstring_view arguments,
   const BOOL inherit = std_handles || options.inherit_handles;
   PROCESS_INFORMATION info{};
   // CreateProcessW may write into the command line, so it gets a buffer of its own.
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, inherit, 0,
-                        nullptr,
-                        options.working_directory.empty() ? nullptr
-                                                          : options.working_directory.c_str(),
-                        &startup, &info)) {
+  if (!::CreateProcessW(
+          program.c_str(), command_line.data(), nullptr, nullptr, inherit, 0, nullptr,
+          options.working_directory.empty() ? nullptr : options.working_directory.c_str(), &startup,
+          &info)) {
     return LastErrorAsHresult();
   }
   out = LaunchedProcess(info);

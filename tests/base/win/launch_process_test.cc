@@ -31,16 +31,15 @@ TEST(LaunchProcessTest, QuotedArgumentsReadBackUnchanged) {
       L"two words",
       L"tab\there",
       L"say \"hi\"",
-      L"C:\\Program Files\\",       // a trailing backslash before the closing quote
-      L"a\\\\\"b",                  // backslashes before a quote
-      L"\\\\server\\share\\x y",    // leading backslashes stay literal
+      L"C:\\Program Files\\",     // a trailing backslash before the closing quote
+      L"a\\\\\"b",                // backslashes before a quote
+      L"\\\\server\\share\\x y",  // leading backslashes stay literal
       L"--gtest_filter=A.*",
       L"\"",
   };
   for (const std::wstring& argument : cases) {
     SCOPED_TRACE(testing::Message() << "argument of " << argument.size() << " characters");
-    const std::vector<std::wstring> argv =
-        Split(L"prog.exe " + QuoteArgument(argument) + L" next");
+    const std::vector<std::wstring> argv = Split(L"prog.exe " + QuoteArgument(argument) + L" next");
     ASSERT_EQ(argv.size(), 3u);
     EXPECT_EQ(argv[1], argument);
     EXPECT_EQ(argv[2], L"next");
@@ -79,8 +78,7 @@ TEST(LaunchProcessTest, AProgramThatCannotStartLeavesTheOwnerAlone) {
   LaunchedProcess process;
   ASSERT_EQ(LaunchProcess(LogWriter(), L"warning 0 x", LaunchOptions(), process), S_OK);
   const HANDLE before = process.process();
-  const HRESULT result =
-      LaunchProcess(L"Z:\\no\\such\\program.exe", L"", LaunchOptions(), process);
+  const HRESULT result = LaunchProcess(L"Z:\\no\\such\\program.exe", L"", LaunchOptions(), process);
   EXPECT_TRUE(FAILED(result));
   EXPECT_EQ(process.process(), before);
   EXPECT_TRUE(process.Wait(30000));

@@ -65,7 +65,10 @@ TEST_F(ScopedGenericTest, ClosesEachValueOnceWhateverPathItTakes) {
 TEST_F(ScopedGenericTest, NoValueIsEverClosed) {
   for (const int none : {-1, 0}) {
     SCOPED_TRACE(none);
-    { Counted owner(none); EXPECT_FALSE(owner); }
+    {
+      Counted owner(none);
+      EXPECT_FALSE(owner);
+    }
     Counted owner(5);
     owner.Reset(none);
   }
@@ -119,8 +122,8 @@ TEST(ScopedHandleTest, EachKindHasItsOwnEmptyValueAndClosesNeitherFailureValue) 
 }
 
 TEST(ScopedHandleTest, AFailedOpenIsEmptyInItsKind) {
-  const ScopedFileHandle file(::CreateFileW(L"Z:\\no\\such\\folder\\file", GENERIC_READ, 0,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
+  const ScopedFileHandle file(::CreateFileW(L"Z:\\no\\such\\folder\\file", GENERIC_READ, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
   EXPECT_FALSE(file);
   EXPECT_EQ(file.Get(), INVALID_HANDLE_VALUE);
   const ScopedHandle event(::OpenEventW(SYNCHRONIZE, FALSE, L"tessel.no.such.event"));
@@ -149,7 +152,8 @@ TEST(ScopedGetDcTest, LendsTheScreenDc) {
 }
 
 TEST(ScopedInternetHandleTest, ClosesTheSession) {
-  HINTERNET session = ::InternetOpenW(L"tessel test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET session =
+      ::InternetOpenW(L"tessel test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   ASSERT_NE(session, nullptr);
   DWORD type = 0;
   DWORD size = sizeof(type);
