@@ -54,6 +54,14 @@ std::optional<std::string> WideToUtf8(std::wstring_view text, BadText bad) {
   return Encode(CP_UTF8, text, bad);
 }
 
+std::string ToUtf8Lossy(std::wstring_view text) {
+  return WideToUtf8(text, BadText::kReplace).value_or(std::string());
+}
+
+std::wstring FromUtf8Lossy(std::string_view text) {
+  return Utf8ToWide(text, BadText::kReplace).value_or(std::wstring());
+}
+
 std::optional<std::wstring> CodePageToWide(UINT code_page, std::string_view text, BadText bad) {
   return Decode(code_page, text, bad);
 }

@@ -24,6 +24,11 @@ enum class BadText {
                                                      BadText bad = BadText::kFail);
 [[nodiscard]] std::optional<std::string> WideToUtf8(std::wstring_view text,
                                                     BadText bad = BadText::kFail);
+// For text that is only shown, logged or compared: bad input becomes U+FFFD, and a conversion that
+// cannot run gives an empty string.
+[[nodiscard]] std::string ToUtf8Lossy(std::wstring_view text);
+[[nodiscard]] std::wstring FromUtf8Lossy(std::string_view text);
+
 // code_page: CP_ACP, CP_THREAD_ACP or a code page number (1252, 932, ...). Under kFail, encoding
 // also refuses best-fit substitutes (an 'a' for an 'ā').
 [[nodiscard]] std::optional<std::wstring> CodePageToWide(UINT code_page, std::string_view text,

@@ -61,6 +61,13 @@ TEST(TextConversionTest, LoneSurrogatesFailOrBecomeReplacementCharacters) {
   }
 }
 
+TEST(TextConversionTest, LossyFormsNeverFail) {
+  EXPECT_EQ(ToUtf8Lossy(L"a\xd800"), "a\xef\xbf\xbd");
+  EXPECT_EQ(FromUtf8Lossy("a\xff"), L"a\xfffd");
+  EXPECT_EQ(ToUtf8Lossy(L"\u00e9"), "\xc3\xa9");
+  EXPECT_EQ(FromUtf8Lossy(""), L"");
+}
+
 TEST(TextConversionTest, CodePages) {
   // Windows-1252 has the euro sign at 0x80; Shift JIS is a double-byte code page.
   EXPECT_EQ(CodePageToWide(1252, "\x80 \xe9", BadText::kFail), L"\u20ac \u00e9");

@@ -1,9 +1,13 @@
 #include "travel_log_storage.h"
 
+#include "base/win/com_ptr.h"
 #include "call_log.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::ComPtr;
+using base::win::MakeCom;
 namespace {
 
 // A private identifier by which an entry of ours is recognised.

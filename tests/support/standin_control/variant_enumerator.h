@@ -7,14 +7,15 @@
 
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 
 namespace standin {
 
 class VariantEnumerator final : public ComClass<VariantEnumerator, IEnumVARIANT> {
  public:
-  explicit VariantEnumerator(std::vector<ComPtr<IDispatch>> items) : items_(std::move(items)) {}
+  explicit VariantEnumerator(std::vector<base::win::ComPtr<IDispatch>> items)
+      : items_(std::move(items)) {}
 
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* out, ULONG* fetched) override {
     if (!out) return E_POINTER;
@@ -38,14 +39,14 @@ class VariantEnumerator final : public ComClass<VariantEnumerator, IEnumVARIANT>
   }
   HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override {
     if (!out) return E_POINTER;
-    auto copy = MakeCom<VariantEnumerator>(items_);
+    auto copy = base::win::MakeCom<VariantEnumerator>(items_);
     copy->next_ = next_;
     *out = copy.Detach();
     return S_OK;
   }
 
  private:
-  std::vector<ComPtr<IDispatch>> items_;
+  std::vector<base::win::ComPtr<IDispatch>> items_;
   size_t next_ = 0;
 };
 

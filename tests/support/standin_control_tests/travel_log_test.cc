@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "bstr.h"
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
 #include "test_container.h"
 #include "test_util.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ScopedBstr;
 namespace {
 
 class TravelLogTest : public testing::Test {
@@ -44,7 +47,7 @@ class TravelLogTest : public testing::Test {
     return {back, forward};
   }
   std::wstring Location() {
-    Bstr url;
+    ScopedBstr url;
     container_->browser()->get_LocationURL(url.Put());
     return std::wstring(url.View());
   }
@@ -146,7 +149,7 @@ TEST_F(TravelLogTest, LocationReplaceKeepsTheCount) {
   const ComPtr<IHTMLDocument2> document = container_->Document();
   ComPtr<IHTMLLocation> location;
   ASSERT_EQ(document->get_location(location.Put()), S_OK);
-  Bstr target{ServerUrl(L"/standin/page4.html")};
+  ScopedBstr target{ServerUrl(L"/standin/page4.html")};
   container_->events().Clear();
   ASSERT_EQ(location->replace(target.Get()), S_OK);
   ASSERT_TRUE(container_->WaitForDocument(ServerUrl(L"/standin/page4.html")));
