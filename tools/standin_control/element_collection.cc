@@ -6,8 +6,8 @@
 #include "base/win/wide.h"
 #include "dispatch_helpers.h"
 #include "html_element.h"
+#include "list_enumerator.h"
 #include "text.h"
-#include "variant_enumerator.h"
 
 namespace standin {
 
