@@ -12,6 +12,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "base/win/scoped_handle.h"
 #endif
 
 #include "hook/transaction.h"
@@ -92,7 +94,7 @@ class SpinnerThread {
   explicit SpinnerThread(Spinner& spinner) {
 #if defined(_WIN32)
     // A Windows thread handle (std::thread's native handle is a winpthreads id here).
-    handle_ = ::CreateThread(nullptr, 0, &ThreadMain, &spinner, 0, nullptr);
+    thread_.Reset(::CreateThread(nullptr, 0, &ThreadMain, &spinner, 0, nullptr));
 #else
     thread_ = std::thread(&Spin, &spinner);
     handle_ = reinterpret_cast<void*>(thread_.native_handle());
@@ -102,13 +104,18 @@ class SpinnerThread {
   SpinnerThread& operator=(const SpinnerThread&) = delete;
   ~SpinnerThread() { Join(); }
 
-  [[nodiscard]] void* handle() const { return handle_; }
+  [[nodiscard]] void* handle() const {
+#if defined(_WIN32)
+    return thread_.Get();
+#else
+    return handle_;
+#endif
+  }
   void Join() {
 #if defined(_WIN32)
-    if (handle_ == nullptr) return;
-    ::WaitForSingleObject(handle_, INFINITE);
-    ::CloseHandle(handle_);
-    handle_ = nullptr;
+    if (!thread_) return;
+    ::WaitForSingleObject(thread_.Get(), INFINITE);
+    thread_.Reset();
 #else
     if (thread_.joinable()) thread_.join();
 #endif
@@ -120,10 +127,11 @@ class SpinnerThread {
     Spin(static_cast<Spinner*>(spinner));
     return 0;
   }
+  base::win::ScopedHandle thread_;
 #else
   std::thread thread_;
-#endif
   void* handle_ = nullptr;
+#endif
 };
 
 void* CurrentThreadHandle() {

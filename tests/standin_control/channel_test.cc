@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/text_conversion.h"
 #include "channel/standin_channel.h"
-#include "com_ptr.h"
 #include "guids.h"
 #include "test_container.h"
 #include "test_util.h"
 #include "text.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ToUtf8Lossy;
 namespace {
 
 constexpr wchar_t kParentVariable[] = L"STANDIN_CHANNEL_PARENT";
@@ -41,7 +44,7 @@ TEST_F(ChannelTest, AnswersAndRefuses) {
   const std::string id = std::to_string(id_);
   const std::optional<ChannelReply> state = channel_->Call({"state", id});
   ASSERT_TRUE(state && state->ok);
-  EXPECT_NE(state->payload.find("url=" + ToUtf8(ServerUrl(L"/standin/index.html"))),
+  EXPECT_NE(state->payload.find("url=" + ToUtf8Lossy(ServerUrl(L"/standin/index.html"))),
             std::string::npos);
   EXPECT_NE(state->payload.find("frames=1"), std::string::npos);
   const std::optional<ChannelReply> text = channel_->Call({"text", id, "0"});
@@ -136,7 +139,7 @@ TEST(WineControlTest, ForwardsToWinesControlOnRequest) {
   };
   const Case cases[] = {{nullptr, true}, {L"wine", false}, {L"WINE", false}, {L"other", true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.variable ? ToUtf8(c.variable) : "unset");
+    SCOPED_TRACE(c.variable ? ToUtf8Lossy(c.variable) : "unset");
     ::SetEnvironmentVariableW(L"TESSEL_WEBBROWSER", c.variable);
     ComPtr<IUnknown> control;
     ASSERT_EQ(::CoCreateInstance(kClsidWebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,

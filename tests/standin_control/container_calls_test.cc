@@ -13,16 +13,22 @@
 #include <fstream>
 #include <iterator>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
-#include "com_ptr.h"
 #include "dom_helpers.h"
 #include "guids.h"
 #include "test_container.h"
 #include "test_util.h"
-#include "variant.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ScopedBstr;
+using base::win::ScopedVariant;
+using base::win::VariantLong;
+using base::win::VariantText;
 namespace {
 
 int commands_seen = 0;
@@ -284,12 +290,12 @@ TEST_F(ContainerCallsTest, ZoomCommands) {
 TEST_F(ContainerCallsTest, EncodingCommandsChangeTheCharset) {
   Load(L"/standin/cyrillic.html");
   const auto charset = [&] {
-    Bstr value;
+    ScopedBstr value;
     container_->Document()->get_charset(value.Put());
     return std::wstring(value.View());
   };
   const auto title = [&] {
-    Bstr value;
+    ScopedBstr value;
     container_->Document()->get_title(value.Put());
     return std::wstring(value.View());
   };

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
-#include "com_ptr.h"
 #include "dom_helpers.h"
 #include "test_container.h"
 #include "test_util.h"
-#include "variant.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ScopedBstr;
+using base::win::ScopedVariant;
 namespace {
 
 class DocumentTest : public testing::Test {
@@ -51,7 +55,7 @@ class DocumentTest : public testing::Test {
   static int CountMatches(IHTMLDocument2* document, const wchar_t* text, long flags) {
     const ComPtr<IHTMLTxtRange> range = BodyRange(document);
     if (!range) return -1;
-    Bstr needle{std::wstring_view(text)};
+    ScopedBstr needle{std::wstring_view(text)};
     int count = 0;
     VARIANT_BOOL found = VARIANT_FALSE;
     while (SUCCEEDED(range->findText(needle.Get(), 1, flags, &found)) && found && count < 100) {
@@ -74,10 +78,10 @@ TEST_F(DocumentTest, HtmlSubsetAsHostsReadIt) {
   EXPECT_EQ(Attribute(link.Get(), L"href"), L"target.html");  // as written
   const ComPtr<IHTMLAnchorElement> anchor = link.As<IHTMLAnchorElement>();
   ASSERT_TRUE(anchor);
-  Bstr href;
+  ScopedBstr href;
   ASSERT_EQ(anchor->get_href(href.Put()), S_OK);
   EXPECT_EQ(href.View(), ServerUrl(L"/standin/target.html"));  // resolved
-  Bstr text;
+  ScopedBstr text;
   ASSERT_EQ(link->get_innerText(text.Put()), S_OK);
   EXPECT_EQ(text.View(), L"Open blank");
   ComPtr<IHTMLElement> parent;
@@ -124,7 +128,7 @@ TEST_F(DocumentTest, HtmlSubsetAsHostsReadIt) {
   ASSERT_EQ(frames.As<IHTMLElementCollection>()->item(zero, zero, frame_element.Put()), S_OK);
   const ComPtr<IWebBrowser2> frame_browser = frame_element.As<IWebBrowser2>();
   ASSERT_TRUE(frame_browser);
-  Bstr frame_url;
+  ScopedBstr frame_url;
   ASSERT_EQ(frame_browser->get_LocationURL(frame_url.Put()), S_OK);
   EXPECT_EQ(frame_url.View(), ServerUrl(L"/standin/frame.html"));
 }
@@ -132,12 +136,12 @@ TEST_F(DocumentTest, HtmlSubsetAsHostsReadIt) {
 TEST_F(DocumentTest, CharsetFromTheMetaElement) {
   const ComPtr<IHTMLDocument2> document = Load(L"/standin/cyrillic.html");
   ASSERT_TRUE(document);
-  Bstr charset;
+  ScopedBstr charset;
   ASSERT_EQ(document->get_charset(charset.Put()), S_OK);
   EXPECT_EQ(charset.View(), L"windows-1251");
   const ComPtr<IHTMLTxtRange> range = BodyRange(document.Get());
   ASSERT_TRUE(range);
-  Bstr text;
+  ScopedBstr text;
   ASSERT_EQ(range->get_text(text.Put()), S_OK);
   EXPECT_EQ(text.View(), L"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440");
 }
@@ -170,7 +174,7 @@ TEST_F(DocumentTest, FindTextOverTextAndFrames) {
   // Backward from the end finds the last occurrence first: the hidden one, whose element has no
   // box, while the first one's has.
   const ComPtr<IHTMLTxtRange> range = BodyRange(document.Get());
-  Bstr alpha{std::wstring_view(L"alpha")};
+  ScopedBstr alpha{std::wstring_view(L"alpha")};
   VARIANT_BOOL found = VARIANT_FALSE;
   range->collapse(VARIANT_FALSE);
   ASSERT_EQ(range->findText(alpha.Get(), -1, 1, &found), S_OK);
@@ -200,7 +204,7 @@ TEST_F(DocumentTest, HighlightSegmentsAreRecorded) {
   const ComPtr<IHTMLDocument2> document = Load(L"/standin/find.html");
   ASSERT_TRUE(document);
   const ComPtr<IHTMLTxtRange> range = BodyRange(document.Get());
-  Bstr beta{std::wstring_view(L"beta")};
+  ScopedBstr beta{std::wstring_view(L"beta")};
   VARIANT_BOOL found = VARIANT_FALSE;
   ASSERT_EQ(range->findText(beta.Get(), 1, 0, &found), S_OK);
   ASSERT_TRUE(found);
@@ -257,16 +261,16 @@ TEST_F(DocumentTest, DesignModeScrollingAndCookies) {
   // A page that sets a cookie, then reads it as a script would (document.cookie).
   ComPtr<IHTMLDocument2> document = Load(L"/setcookie/flavour/oatmeal");
   ASSERT_TRUE(document);
-  Bstr cookie;
+  ScopedBstr cookie;
   ASSERT_EQ(document->get_cookie(cookie.Put()), S_OK);
   EXPECT_NE(cookie.View().find(L"flavour=oatmeal"), std::wstring_view::npos);
 
   document = Load(L"/standin/links.html");
   ASSERT_TRUE(document);
-  Bstr mode;
+  ScopedBstr mode;
   ASSERT_EQ(document->get_designMode(mode.Put()), S_OK);
   EXPECT_EQ(mode.View(), L"Inherit");
-  Bstr on{std::wstring_view(L"On")};
+  ScopedBstr on{std::wstring_view(L"On")};
   ASSERT_EQ(document->put_designMode(on.Get()), S_OK);
   ASSERT_EQ(document->get_designMode(mode.Put()), S_OK);
   EXPECT_EQ(mode.View(), L"On");

@@ -1,9 +1,14 @@
 #include "dom_helpers.h"
-
-#include "bstr.h"
-#include "variant.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ScopedBstr;
+using base::win::ScopedVariant;
+using base::win::VariantText;
 
 ComPtr<IHTMLElement> ElementById(IHTMLDocument2* document, const wchar_t* id) {
   if (!document) return nullptr;
@@ -11,7 +16,7 @@ ComPtr<IHTMLElement> ElementById(IHTMLDocument2* document, const wchar_t* id) {
   if (FAILED(document->QueryInterface(__uuidof(IHTMLDocument3), document3.PutVoid()))) {
     return nullptr;
   }
-  Bstr name{std::wstring_view(id)};
+  ScopedBstr name{std::wstring_view(id)};
   ComPtr<IHTMLElement> element;
   document3->getElementById(name.Get(), element.Put());
   return element;
@@ -39,20 +44,20 @@ POINT ElementCenter(IHTMLDocument2* document, const wchar_t* id) {
 
 std::wstring Attribute(IHTMLElement* element, const wchar_t* name) {
   if (!element) return {};
-  Bstr attribute{std::wstring_view(name)};
+  ScopedBstr attribute{std::wstring_view(name)};
   ScopedVariant value;
   if (FAILED(element->getAttribute(attribute.Get(), 0, value.Get()))) return {};
   return VariantText(value.Get()).value_or(L"");
 }
 
 std::wstring TagName(IHTMLElement* element) {
-  Bstr tag;
+  ScopedBstr tag;
   if (!element || FAILED(element->get_tagName(tag.Put()))) return {};
   return std::wstring(tag.View());
 }
 
 std::wstring DocumentUrl(IHTMLDocument2* document) {
-  Bstr url;
+  ScopedBstr url;
   if (!document || FAILED(document->get_URL(url.Put()))) return {};
   return std::wstring(url.View());
 }

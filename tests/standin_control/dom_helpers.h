@@ -7,11 +7,12 @@
 
 #include <string>
 
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
 
 namespace standin::test {
 
-[[nodiscard]] ComPtr<IHTMLElement> ElementById(IHTMLDocument2* document, const wchar_t* id);
+[[nodiscard]] base::win::ComPtr<IHTMLElement> ElementById(IHTMLDocument2* document,
+                                                          const wchar_t* id);
 // The centre of an element's bounding client rectangle (the server window's client
 // coordinates for the top-level document).
 [[nodiscard]] POINT ElementCenter(IHTMLDocument2* document, const wchar_t* id);
@@ -19,7 +20,7 @@ namespace standin::test {
 [[nodiscard]] std::wstring Attribute(IHTMLElement* element, const wchar_t* name);
 [[nodiscard]] std::wstring TagName(IHTMLElement* element);
 [[nodiscard]] std::wstring DocumentUrl(IHTMLDocument2* document);
-[[nodiscard]] ComPtr<IHTMLTxtRange> BodyRange(IHTMLDocument2* document);
+[[nodiscard]] base::win::ComPtr<IHTMLTxtRange> BodyRange(IHTMLDocument2* document);
 // Posts a click (button down and up) to a window at a client point.
 void PostClick(HWND window, POINT point, bool right_button = false);
 

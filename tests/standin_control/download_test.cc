@@ -8,13 +8,16 @@
 
 #include <algorithm>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
 #include "channel/standin_channel.h"
-#include "com_ptr.h"
 #include "test_container.h"
 #include "test_util.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ScopedBstr;
 namespace {
 
 class DownloadTest : public testing::Test {
@@ -38,7 +41,7 @@ class DownloadTest : public testing::Test {
     return container_->WaitForEvent([](const RecordedEvent& e) { return e.id == 104; });
   }
   std::wstring Location() {
-    Bstr url;
+    ScopedBstr url;
     container_->browser()->get_LocationURL(url.Put());
     return std::wstring(url.View());
   }

@@ -1,9 +1,16 @@
 #include "event_recorder.h"
 
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_variant.h"
+#include "base/win/text_conversion.h"
 #include "text.h"
-#include "variant.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ToUtf8Lossy;
+using base::win::VariantLong;
+using base::win::VariantText;
 namespace {
 
 std::wstring StringAt(const DISPPARAMS& p, UINT i) {
@@ -134,7 +141,7 @@ HRESULT EventRecorder::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
       break;
   }
   std::string line = "event " + event.name;
-  if (!event.url.empty()) line += " " + ToUtf8(event.url);
+  if (!event.url.empty()) line += " " + ToUtf8Lossy(event.url);
   journal_.push_back(line);
   events_.push_back(event);
   // A handler may cause further events (and so grow the list): it gets its own copy.

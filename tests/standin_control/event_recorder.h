@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 
 namespace standin::test {
 
@@ -20,13 +20,13 @@ struct RecordedEvent {
   DISPID id = 0;
   std::string name;
   UINT argument_count = 0;
-  std::vector<VARTYPE> types;        // of the DISPPARAMS array, in its (reverse) order
-  std::vector<VARTYPE> inner_types;  // for VT_BYREF|VT_VARIANT arguments, what they refer to
-  ComPtr<IDispatch> frame;           // the frame argument, when the event has one
-  std::wstring url;                  // URL argument (BeforeNavigate2, NavigateComplete2, ...)
-  std::wstring text;                 // TitleChange, StatusTextChange, NewWindow3 context
-  long number = 0;                   // NavigateError status, flags, command, state
-  bool enable = false;               // CommandStateChange
+  std::vector<VARTYPE> types;          // of the DISPPARAMS array, in its (reverse) order
+  std::vector<VARTYPE> inner_types;    // for VT_BYREF|VT_VARIANT arguments, what they refer to
+  base::win::ComPtr<IDispatch> frame;  // the frame argument, when the event has one
+  std::wstring url;                    // URL argument (BeforeNavigate2, NavigateComplete2, ...)
+  std::wstring text;                   // TitleChange, StatusTextChange, NewWindow3 context
+  long number = 0;                     // NavigateError status, flags, command, state
+  bool enable = false;                 // CommandStateChange
 };
 
 class EventRecorder final : public ComClass<EventRecorder, IDispatch> {

@@ -14,16 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
-#include "com_ptr.h"
 #include "dom_helpers.h"
 #include "test_container.h"
 #include "test_util.h"
 #include "text.h"
-#include "variant.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::SameObject;
+using base::win::ScopedBstr;
+using base::win::ScopedVariant;
+using base::win::VariantText;
 namespace {
 
 class NavigationEventsTest : public testing::Test {
@@ -104,7 +110,7 @@ TEST_F(NavigationEventsTest, PageWithTitleFrameAndIconLink) {
   const ComPtr<IWebBrowser2> frame = frame_event->frame.As<IWebBrowser2>();
   ASSERT_TRUE(frame);
   EXPECT_FALSE(SameObject(frame.Get(), container_->browser()));
-  Bstr frame_url;
+  ScopedBstr frame_url;
   ASSERT_EQ(frame->get_LocationURL(frame_url.Put()), S_OK);
   EXPECT_EQ(frame_url.View(), ServerUrl(L"/standin/frame.html"));
   VARIANT_BOOL top_level = VARIANT_TRUE;
@@ -131,7 +137,7 @@ TEST_F(NavigationEventsTest, PageWithTitleFrameAndIconLink) {
   // The page's title and icon link, read as hosts read them.
   const ComPtr<IHTMLDocument2> document = container_->Document();
   ASSERT_TRUE(document);
-  Bstr title;
+  ScopedBstr title;
   ASSERT_EQ(document->get_title(title.Put()), S_OK);
   EXPECT_EQ(title.View(), L"Stand-in index");
   ComPtr<IHTMLElementCollection> all;
@@ -156,7 +162,7 @@ TEST_F(NavigationEventsTest, PageWithTitleFrameAndIconLink) {
   for (const auto& [name, value] :
        {std::pair{L"REL", L"shortcut icon"}, std::pair{L"HREF", L"/standin/icon.ico"}}) {
     ScopedVariant attribute;
-    Bstr attribute_name(std::wstring_view{name});
+    ScopedBstr attribute_name(std::wstring_view{name});
     ASSERT_EQ(link->getAttribute(attribute_name.Get(), 0, attribute.Get()), S_OK);
     EXPECT_EQ(VariantText(attribute.Get()).value_or(L"-"), value);
   }
@@ -208,7 +214,7 @@ TEST_F(NavigationEventsTest, FailuresShowTheControlsErrorPage) {
     const RecordedEvent* complete = First(252);
     ASSERT_TRUE(complete);
     EXPECT_EQ(complete->url, c.shown);
-    Bstr location;
+    ScopedBstr location;
     ASSERT_EQ(container_->browser()->get_LocationURL(location.Put()), S_OK);
     EXPECT_EQ(location.View(), c.shown);
   }
@@ -233,7 +239,7 @@ TEST_F(NavigationEventsTest, NotFoundEventOrder) {
   EXPECT_EQ(Events(), expected);
   const ComPtr<IHTMLDocument2> document = container_->Document();
   ASSERT_TRUE(document);
-  Bstr url;
+  ScopedBstr url;
   ASSERT_EQ(document->get_URL(url.Put()), S_OK);
   EXPECT_TRUE(url.View().starts_with(L"res://ieframe.dll/"));
 }
@@ -313,7 +319,7 @@ TEST_F(NavigationEventsTest, AddressForms) {
   ASSERT_EQ(container_->browser()->Navigate2(&address, &empty, &empty, &empty, &empty), S_OK);
   ::VariantClear(&address);
   ASSERT_TRUE(container_->WaitForDocument(L"file:"));
-  Bstr title;
+  ScopedBstr title;
   ASSERT_EQ(container_->Document()->get_title(title.Put()), S_OK);
   EXPECT_EQ(title.View(), L"Local file");
   ::DeleteFileW(path.c_str());
@@ -351,7 +357,7 @@ TEST_F(NavigationEventsTest, StopEndsANavigationUnderWay) {
   const std::vector<std::string> expected = {"BeforeNavigate2 top /slow/1500", "DownloadBegin",
                                              "DownloadComplete"};
   EXPECT_EQ(Events(), expected);
-  Bstr location;
+  ScopedBstr location;
   ASSERT_EQ(container_->browser()->get_LocationURL(location.Put()), S_OK);
   EXPECT_EQ(location.View(), ServerUrl(L"/standin/page2.html"));
   ASSERT_EQ(container_->browser()->get_Busy(&busy), S_OK);

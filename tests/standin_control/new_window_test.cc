@@ -7,13 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/win/com_ptr.h"
 #include "channel/standin_channel.h"
-#include "com_ptr.h"
 #include "dom_helpers.h"
 #include "test_container.h"
 #include "test_util.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
 namespace {
 
 class NewWindowTest : public testing::Test {

@@ -3,13 +3,20 @@
 #include <mshtmdid.h>
 #include <mshtml.h>
 
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
 #include "guids.h"
 #include "test_drop_target.h"
 #include "text.h"
-#include "variant.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::Deref;
+using base::win::MakeCom;
+using base::win::ScopedVariant;
+using base::win::VariantText;
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"Tessel Test Container";

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "event_recorder.h"
 #include "test_download_manager.h"
@@ -34,7 +34,7 @@ class TestContainer final
  public:
   // Creates the window and the control (OleCreate of CLSID_WebBrowser), shows it in place and
   // connects the event sink. Null when any step fails.
-  [[nodiscard]] static ComPtr<TestContainer> Create(int width = 800, int height = 600);
+  [[nodiscard]] static base::win::ComPtr<TestContainer> Create(int width = 800, int height = 600);
   static std::span<const DispatchMember<TestContainer>> DispatchMembers();
   // Disconnects the sink, closes and releases the control, destroys the window.
   void Destroy();
@@ -59,7 +59,7 @@ class TestContainer final
   bool WaitForEvent(const std::function<bool(const RecordedEvent&)>& match,
                     DWORD timeout_ms = 15000);
   // The top-level document, or null.
-  [[nodiscard]] ComPtr<IHTMLDocument2> Document() const;
+  [[nodiscard]] base::win::ComPtr<IHTMLDocument2> Document() const;
 
   // Behaviour of the container, set by tests.
   long download_control = 0x70;  // what the ambient DLCONTROL answers
@@ -133,11 +133,11 @@ class TestContainer final
   [[nodiscard]] bool Start(int width, int height);
 
   HWND window_ = nullptr;
-  ComPtr<IOleObject> object_;
-  ComPtr<IWebBrowser2> browser_;
-  ComPtr<EventRecorder> events_;
-  ComPtr<TestDownloadManager> downloads_;
-  ComPtr<IConnectionPoint> point_;
+  base::win::ComPtr<IOleObject> object_;
+  base::win::ComPtr<IWebBrowser2> browser_;
+  base::win::ComPtr<EventRecorder> events_;
+  base::win::ComPtr<TestDownloadManager> downloads_;
+  base::win::ComPtr<IConnectionPoint> point_;
   DWORD cookie_ = 0;
   std::vector<std::string> journal_;
 };

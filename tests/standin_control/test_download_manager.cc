@@ -2,10 +2,15 @@
 
 #include <urlmon.h>
 
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/text_conversion.h"
 #include "text.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::MakeCom;
+using base::win::ToUtf8Lossy;
 namespace {
 
 class NullCallback final : public ComClass<NullCallback, Stubs<IBindStatusCallback>> {};
@@ -38,7 +43,7 @@ HRESULT TestDownloadManager::Download(IMoniker* moniker, IBindCtx* context, DWOR
       }
     }
   }
-  journal_.push_back("site Download " + ToUtf8(call.url));
+  journal_.push_back("site Download " + ToUtf8Lossy(call.url));
   calls_.push_back(call);
   return result;
 }

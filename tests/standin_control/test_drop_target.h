@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 
 namespace standin::test {
@@ -60,7 +60,7 @@ class TestDropTarget final : public ComClass<TestDropTarget, Stubs<IDropTarget>>
                      std::to_string(effect));
   }
 
-  ComPtr<IDropTarget> control_;
+  base::win::ComPtr<IDropTarget> control_;
   std::vector<std::string>& calls_;
   bool control_accepts_ = false;
 };

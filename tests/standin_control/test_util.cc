@@ -4,16 +4,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "com_ptr.h"
+#include "base/win/text_conversion.h"
 #include "text.h"
 
 namespace standin::test {
+
+using base::win::FromUtf8Lossy;
+using base::win::ToUtf8Lossy;
 namespace {
 
 std::string Environment(const char* name) {
   wchar_t value[MAX_PATH];
-  const DWORD length = ::GetEnvironmentVariableW(FromUtf8(name).c_str(), value, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? ToUtf8(std::wstring_view(value, length)) : "";
+  const DWORD length = ::GetEnvironmentVariableW(FromUtf8Lossy(name).c_str(), value, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? ToUtf8Lossy(std::wstring_view(value, length)) : "";
 }
 
 std::string JsonString(const std::string& line, const std::string& key) {
@@ -25,8 +28,8 @@ std::string JsonString(const std::string& line, const std::string& key) {
 }
 
 std::string Relative(const std::wstring& url) {
-  std::string text = ToUtf8(url);
-  const std::string base = ToUtf8(ServerUrl(L""));
+  std::string text = ToUtf8Lossy(url);
+  const std::string base = ToUtf8Lossy(ServerUrl(L""));
   for (size_t at; (at = text.find(base)) != std::string::npos;) text.erase(at, base.size());
   return text;
 }
@@ -34,7 +37,7 @@ std::string Relative(const std::wstring& url) {
 }  // namespace
 
 std::wstring ServerUrl(std::wstring_view path) {
-  return L"http://127.0.0.1:" + FromUtf8(Environment("TESSEL_HTTP_PORT")) + std::wstring(path);
+  return L"http://127.0.0.1:" + FromUtf8Lossy(Environment("TESSEL_HTTP_PORT")) + std::wstring(path);
 }
 
 std::vector<std::string> ServerRequestLines() {

@@ -8,14 +8,17 @@
 #include <atomic>
 #include <thread>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
-#include "com_ptr.h"
 #include "test_container.h"
 #include "test_util.h"
-#include "variant.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ScopedVariant;
+using base::win::VariantText;
 namespace {
 
 TEST(ThreadingTest, MarshalledInterfacesWorkFromAnotherThread) {

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "bstr.h"
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
 #include "test_container.h"
 #include "test_util.h"
 
 namespace standin::test {
+
+using base::win::ComPtr;
+using base::win::ScopedBstr;
 namespace {
 
 class TravelLogTest : public testing::Test {
@@ -44,7 +47,7 @@ class TravelLogTest : public testing::Test {
     return {back, forward};
   }
   std::wstring Location() {
-    Bstr url;
+    ScopedBstr url;
     container_->browser()->get_LocationURL(url.Put());
     return std::wstring(url.View());
   }
@@ -103,6 +106,43 @@ TEST_F(TravelLogTest, CountsAcrossBackAndForward) {
   EXPECT_EQ(Counts(), (std::pair<DWORD, DWORD>{2, 0}));
 }
 
+// What a host reading the history with an enumerator sees: each entry's URL in turn from Next,
+// and a clone that goes on from where its original stood.
+std::wstring NextUrl(IEnumTravelLogEntry* entries) {
+  ComPtr<ITravelLogEntry> entry;
+  ULONG fetched = 0;
+  if (entries->Next(1, entry.Put(), &fetched) != S_OK || fetched != 1 || !entry) return L"(none)";
+  LPWSTR url = nullptr;
+  if (FAILED(entry->GetURL(&url)) || !url) return L"(no url)";
+  std::wstring text(url);
+  ::CoTaskMemFree(url);
+  return text;
+}
+
+TEST_F(TravelLogTest, AClonedEnumeratorKeepsItsPosition) {
+  Load(L"/standin/page2.html");
+  Load(L"/standin/page3.html");
+  Load(L"/standin/page4.html");
+  const ComPtr<IServiceProvider> services =
+      ComPtr<IWebBrowser2>(container_->browser()).As<IServiceProvider>();
+  ASSERT_TRUE(services);
+  ComPtr<ITravelLogStg> log;
+  ASSERT_EQ(services->QueryService(__uuidof(ITravelLogStg), __uuidof(ITravelLogStg), log.PutVoid()),
+            S_OK);
+  ComPtr<IEnumTravelLogEntry> entries;
+  ASSERT_EQ(log->EnumEntries(TLEF_RELATIVE_BACK, entries.Put()), S_OK);
+  EXPECT_EQ(NextUrl(entries.Get()), ServerUrl(L"/standin/page3.html"));
+  ComPtr<IEnumTravelLogEntry> clone;
+  ASSERT_EQ(entries->Clone(clone.Put()), S_OK);
+  EXPECT_EQ(NextUrl(clone.Get()), ServerUrl(L"/standin/page2.html"));
+  EXPECT_EQ(NextUrl(entries.Get()), ServerUrl(L"/standin/page2.html"));
+  EXPECT_EQ(NextUrl(clone.Get()), L"(none)");
+  // After Reset the clone starts again; the original does not move with it.
+  ASSERT_EQ(clone->Reset(), S_OK);
+  EXPECT_EQ(NextUrl(clone.Get()), ServerUrl(L"/standin/page3.html"));
+  EXPECT_EQ(NextUrl(entries.Get()), L"(none)");
+}
+
 TEST_F(TravelLogTest, FrameNavigationsAreEntries) {
   Load(L"/standin/index.html");
   EXPECT_EQ(Counts(), (std::pair<DWORD, DWORD>{0, 0}));
@@ -146,7 +186,7 @@ TEST_F(TravelLogTest, LocationReplaceKeepsTheCount) {
   const ComPtr<IHTMLDocument2> document = container_->Document();
   ComPtr<IHTMLLocation> location;
   ASSERT_EQ(document->get_location(location.Put()), S_OK);
-  Bstr target{ServerUrl(L"/standin/page4.html")};
+  ScopedBstr target{ServerUrl(L"/standin/page4.html")};
   container_->events().Clear();
   ASSERT_EQ(location->replace(target.Get()), S_OK);
   ASSERT_TRUE(container_->WaitForDocument(ServerUrl(L"/standin/page4.html")));

@@ -1,7 +1,6 @@
 #include "tests/support/test_program.h"
 
-#include <vector>
-
+#include "base/win/launch_process.h"
 #include "base/win/log_backend.h"
 
 namespace test_support {
@@ -53,45 +52,25 @@ std::unique_ptr<TestProgram> TestProgram::Start(const std::wstring& program_path
       &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!error_file) return nullptr;
 
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = nullptr;
-  startup.hStdError = error_file.Get();
-  std::wstring command_line = L"\"" + program->program_path_ + L"\" " + arguments;
-  std::vector<wchar_t> mutable_line(command_line.begin(), command_line.end());
-  mutable_line.push_back(L'\0');
-  const std::wstring& working_directory =
+  base::win::LaunchOptions launch;
+  launch.std_error = error_file.Get();
+  launch.working_directory =
       options.working_directory.empty() ? program->directory() : options.working_directory;
-  PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(program->program_path_.c_str(), mutable_line.data(), nullptr, nullptr, TRUE,
-                        0, nullptr, working_directory.c_str(), &startup, &info)) {
+  if (FAILED(
+          base::win::LaunchProcess(program->program_path_, arguments, launch, program->process_))) {
     return nullptr;
   }
-  ::CloseHandle(info.hThread);
-  program->process_.Reset(info.hProcess);
-  program->pid_ = info.dwProcessId;
   return program;
 }
 
 TestProgram::~TestProgram() { Terminate(); }
 
 std::optional<DWORD> TestProgram::WaitForExit(DWORD timeout_ms) {
-  if (!process_) return std::nullopt;
-  if (::WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0) return std::nullopt;
-  DWORD code = 0;
-  ::GetExitCodeProcess(process_.Get(), &code);
-  return code;
+  if (!process_.Wait(timeout_ms)) return std::nullopt;
+  return process_.ExitCode();
 }
 
-void TestProgram::Terminate() {
-  if (!process_) return;
-  if (::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
-    ::TerminateProcess(process_.Get(), 0xDEAD);
-    ::WaitForSingleObject(process_.Get(), 5000);
-  }
-}
+void TestProgram::Terminate() { process_.Terminate(0xDEAD, 5000); }
 
 std::string TestProgram::ReadStandardError() const { return ReadFileText(stderr_path_); }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "base/win/scoped_handle.h"
+#include "base/win/launched_process.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace test_support {
@@ -51,8 +51,8 @@ class TestProgram {
   [[nodiscard]] std::optional<DWORD> WaitForExit(DWORD timeout_ms);
   void Terminate();
 
-  [[nodiscard]] DWORD pid() const noexcept { return pid_; }
-  [[nodiscard]] HANDLE process() const noexcept { return process_.Get(); }
+  [[nodiscard]] DWORD pid() const noexcept { return process_.id(); }
+  [[nodiscard]] HANDLE process() const noexcept { return process_.process(); }
   // The fresh directory (holding the copy, stderr.txt and whatever the program writes there).
   [[nodiscard]] const std::wstring& directory() const noexcept { return directory_.path(); }
   [[nodiscard]] std::wstring program_path() const { return program_path_; }
@@ -68,8 +68,7 @@ class TestProgram {
   ScopedTempDir directory_;
   std::wstring program_path_;
   std::wstring stderr_path_;
-  base::win::ScopedHandle process_;
-  DWORD pid_ = 0;
+  base::win::LaunchedProcess process_;
 };
 
 }  // namespace test_support

@@ -6,7 +6,9 @@
 
 #include <array>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
 #include "call_log.h"
 #include "dispatch_helpers.h"
 #include "frame.h"
@@ -14,10 +16,15 @@
 #include "module.h"
 #include "text.h"
 #include "url_util.h"
-#include "variant.h"
 #include "web_browser_control.h"
 
 namespace standin::automation {
+
+using base::win::ComPtr;
+using base::win::Deref;
+using base::win::ReturnBstr;
+using base::win::VariantLong;
+using base::win::VariantText;
 namespace {
 
 int ControlId(const Frame& frame) { return frame.control() ? frame.control()->id() : 0; }

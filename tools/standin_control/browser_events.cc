@@ -2,11 +2,12 @@
 
 #include <vector>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
 #include "call_log.h"
-#include "variant.h"
 
 namespace standin {
+
+using base::win::ComPtr;
 namespace {
 
 // A VARIANT holding a new BSTR; cleared by the owner of the array after the call.

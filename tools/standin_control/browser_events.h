@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
 #include "connection_point.h"
 
 namespace standin {
@@ -61,12 +61,12 @@ class BrowserEvents {
 
   struct NewWindowAnswer {
     bool cancel = false;
-    ComPtr<IDispatch> browser;  // what the sink returned in ppDisp
+    base::win::ComPtr<IDispatch> browser;  // what the sink returned in ppDisp
   };
   // browser: what an earlier new-window event of the same request returned, passed in ppDisp.
-  NewWindowAnswer NewWindow3(ComPtr<IDispatch> browser, unsigned long flags,
+  NewWindowAnswer NewWindow3(base::win::ComPtr<IDispatch> browser, unsigned long flags,
                              std::wstring_view url_context, std::wstring_view url);
-  NewWindowAnswer NewWindow2(ComPtr<IDispatch> browser);
+  NewWindowAnswer NewWindow2(base::win::ComPtr<IDispatch> browser);
 
  private:
   void Fire(DISPID id, VARIANTARG* args, UINT count);

@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
-#include "scoped_handle.h"
+#include "base/win/scoped_handle.h"
+#include "base/win/text_conversion.h"
 #include "text.h"
 
 namespace standin {
+
+using base::win::ScopedFileHandle;
+using base::win::ToUtf8Lossy;
 
 LogFields& LogFields::Add(std::string_view key, std::string_view value) {
   fields_.emplace_back(std::string(key), std::string(value));
@@ -13,7 +17,7 @@ LogFields& LogFields::Add(std::string_view key, std::string_view value) {
 }
 
 LogFields& LogFields::Add(std::string_view key, std::wstring_view value) {
-  return Add(key, std::string_view(ToUtf8(value)));
+  return Add(key, std::string_view(ToUtf8Lossy(value)));
 }
 
 LogFields& LogFields::Add(std::string_view key, const wchar_t* value) {
@@ -55,9 +59,9 @@ uint64_t CallLog::Add(int control, std::string_view kind, std::string_view name,
   entry.seq = lines_.size() + 1;
   lines_.push_back(FormatLogLine(entry));
   if (!file_.empty()) {
-    const ScopedFile file(::CreateFileW(file_.c_str(), FILE_APPEND_DATA,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    const ScopedFileHandle file(::CreateFileW(file_.c_str(), FILE_APPEND_DATA,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {
       const std::string line = lines_.back() + "\n";
       DWORD written = 0;

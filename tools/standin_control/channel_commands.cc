@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "base/win/com_ptr.h"
+#include "base/win/text_conversion.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "channel/protocol.h"
 #include "data_object.h"
@@ -15,6 +18,12 @@
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::FromUtf8Lossy;
+using base::win::MakeCom;
+using base::win::ToUtf8Lossy;
 namespace {
 
 std::string Ok(std::string payload = {}) { return FormatReply({true, std::move(payload)}); }
@@ -116,13 +125,13 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
   const std::string& command = fields[0];
   const auto arg = [&](size_t i) -> std::string { return i < fields.size() ? fields[i] : ""; };
   const auto frame_at = [&](size_t i) -> Frame* {
-    return i < fields.size() ? top_.FindByPath(FromUtf8(fields[i])) : &top_;
+    return i < fields.size() ? top_.FindByPath(FromUtf8Lossy(fields[i])) : &top_;
   };
 
   if (command == "state") {
     HtmlDocument* document = top_.document();
     std::string state =
-        "url=" + ToUtf8(top_.LocationUrl()) + "\ttitle=" + ToUtf8(top_.LocationName()) +
+        "url=" + ToUtf8Lossy(top_.LocationUrl()) + "\ttitle=" + ToUtf8Lossy(top_.LocationName()) +
         "\tbusy=" + (top_.busy() ? "1" : "0") + "\tready=" + std::to_string(top_.ready_state()) +
         "\tback=" + std::to_string(travel_log_.BackCount()) +
         "\tforward=" + std::to_string(travel_log_.ForwardCount()) +
@@ -140,16 +149,16 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     HtmlDocument* document = frame ? frame->document() : nullptr;
     if (!document) return Error("no document");
     const std::u16string& text = document->page().text();
-    if (command == "text") return Ok(ToUtf8(AsWide(text)));
+    if (command == "text") return Ok(ToUtf8Lossy(AsWide(text)));
     std::string lines;
     for (const HighlightRecord& h : document->highlights()) {
       const size_t begin = std::min(h.begin, text.size());
       const size_t end = std::min(h.end, text.size());
       if (!lines.empty()) lines.push_back('\n');
       lines += std::to_string(h.id) + "\t" + std::to_string(h.begin) + "\t" +
-               std::to_string(h.end) + "\t" + ToUtf8(h.background) + "\t" + ToUtf8(h.color) + "\t" +
-               std::to_string(h.priority) + "\t" +
-               ToUtf8(AsWide(std::u16string_view(text).substr(begin, end - begin)));
+               std::to_string(h.end) + "\t" + ToUtf8Lossy(h.background) + "\t" +
+               ToUtf8Lossy(h.color) + "\t" + std::to_string(h.priority) + "\t" +
+               ToUtf8Lossy(AsWide(std::u16string_view(text).substr(begin, end - begin)));
     }
     return Ok(lines);
   }
@@ -225,7 +234,7 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
   if (command == "navigate") {
     Frame* frame = frame_at(3);
     if (!frame) return Error("no such frame");
-    const std::wstring url = FromUtf8(arg(2));
+    const std::wstring url = FromUtf8Lossy(arg(2));
     const std::wstring path = frame->path();
     PostTask([self, url, path] {
       if (Frame* target = self->top_.FindByPath(path)) {
@@ -238,7 +247,7 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
   }
   if (command == "open") {
     NewWindowRequest request;
-    request.url = FromUtf8(arg(2));
+    request.url = FromUtf8Lossy(arg(2));
     request.flags = NWMF_FIRST;
     if (fields.size() > 3) {
       const std::optional<long> flags = ParseNumber(fields[3], 16);
@@ -259,7 +268,7 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
   }
   if (command == "alert" || command == "scripterror") {
     if (!top_.document()) return Error("no document");
-    const std::wstring text = FromUtf8(arg(2));
+    const std::wstring text = FromUtf8Lossy(arg(2));
     const long line = ParseNumber(arg(3)).value_or(1);
     const bool alert = command == "alert";
     PostTask([self, text, line, alert] {
@@ -275,7 +284,7 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
   }
   if (command == "download") {
     DownloadRequest request;
-    request.url = FromUtf8(arg(2));
+    request.url = FromUtf8Lossy(arg(2));
     if (fields.size() > 3) request.post_data = fields[3];
     PostTask([self, request] {
       if (!self->events().FileDownload(false)) self->HandDownload(request);
@@ -290,7 +299,7 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
       return Error("drop <id> <x> <y> <text|url|files> <data> [keys]");
     }
     const DWORD keys = static_cast<DWORD>(ParseNumber(arg(6)).value_or(MK_LBUTTON));
-    const std::wstring data = FromUtf8(arg(5));
+    const std::wstring data = FromUtf8Lossy(arg(5));
     PostTask([self, x, y, kind, data, keys] {
       std::vector<std::wstring> files;
       if (kind == "files") {
@@ -332,7 +341,7 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
   }
   if (command == "fire") {
     const std::string event = arg(2);
-    const std::wstring text = FromUtf8(arg(3));
+    const std::wstring text = FromUtf8Lossy(arg(3));
     const std::optional<long> number = ParseNumber(arg(3));
     const std::optional<long> second = ParseNumber(arg(4));
     if (event == "statustext") {

@@ -5,15 +5,19 @@
 #include <sstream>
 #include <thread>
 
+#include "base/win/scoped_handle.h"
+#include "base/win/text_conversion.h"
 #include "call_log.h"
 #include "channel/protocol.h"
 #include "control_messages.h"
 #include "control_registry.h"
-#include "scoped_handle.h"
 #include "text.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::FromUtf8Lossy;
+using base::win::ScopedFileHandle;
 namespace {
 
 constexpr DWORD kPipeBuffer = 64 * 1024;
@@ -56,7 +60,7 @@ bool ReadMessage(HANDLE pipe, std::string& message, bool& too_large) {
   }
 }
 
-void ServeClient(ScopedFile pipe) {
+void ServeClient(ScopedFileHandle pipe) {
   std::string message;
   bool too_large = false;
   while (ReadMessage(pipe.Get(), message, too_large)) {
@@ -73,7 +77,7 @@ void ServeClient(ScopedFile pipe) {
 
 void ServeForever(std::wstring name) {
   for (;;) {
-    ScopedFile pipe(::CreateNamedPipeW(
+    ScopedFileHandle pipe(::CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_DUPLEX,
         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
         PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, nullptr));
@@ -97,7 +101,7 @@ void ServeForever(std::wstring name) {
 void StartChannelServer() {
   static std::once_flag started;
   std::call_once(started, [] {
-    const std::wstring name = FromUtf8(PipeNameFor(::GetCurrentProcessId()));
+    const std::wstring name = FromUtf8Lossy(PipeNameFor(::GetCurrentProcessId()));
     LogNote(0, "ChannelServer", LogFields().Add("pipe", name));
     try {
       std::thread(ServeForever, name).detach();

@@ -1,9 +1,11 @@
 #include "class_factory.h"
 
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::ComPtr;
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
   if (!out) return E_POINTER;

@@ -1,8 +1,11 @@
 #include "connection_point.h"
+#include "base/win/com_ptr.h"
 
 #include <algorithm>
 
 namespace standin {
+
+using base::win::ComPtr;
 
 ConnectionPoint::ConnectionPoint(REFIID iid, IConnectionPointContainer* container)
     : iid_(iid), container_(container) {}

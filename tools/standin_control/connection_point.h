@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 
 namespace standin {
@@ -38,7 +38,7 @@ class ConnectionPoint final : public ComClass<ConnectionPoint, Stubs<IConnection
 
   struct Sink {
     DWORD cookie;
-    ComPtr<IUnknown> held;  // the point's interface (or IDispatch for a dispinterface)
+    base::win::ComPtr<IUnknown> held;  // the point's interface (or IDispatch for a dispinterface)
   };
   IID iid_;
   IConnectionPointContainer* container_;

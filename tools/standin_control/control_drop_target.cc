@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "html_document.h"
 #include "text.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsU16;
 namespace {
 
 std::wstring TextOf(IDataObject* data) {

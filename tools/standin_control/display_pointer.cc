@@ -1,8 +1,11 @@
 #include "display_pointer.h"
 
+#include "base/win/com_ptr.h"
 #include "markup_pointer.h"
 
 namespace standin {
+
+using base::win::ComPtr;
 
 HRESULT DisplayPointer::MoveToMarkupPointer(IMarkupPointer* pointer, IDisplayPointer*) {
   const MarkupPointer* markup = MarkupPointer::Unwrap(pointer);

@@ -5,8 +5,8 @@
 #include <mshtml.h>
 #include <windows.h>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "guids.h"
 #include "html_document.h"
@@ -15,7 +15,8 @@ namespace standin {
 
 class DisplayPointer final : public ComClass<DisplayPointer, Stubs<IDisplayPointer>> {
  public:
-  explicit DisplayPointer(ComPtr<HtmlDocument> document) : document_(std::move(document)) {}
+  explicit DisplayPointer(base::win::ComPtr<HtmlDocument> document)
+      : document_(std::move(document)) {}
   [[nodiscard]] static DisplayPointer* Unwrap(IUnknown* object) noexcept {
     return UnwrapAs<DisplayPointer, Stubs<IDisplayPointer>>(object, kIidStandinDisplayPointer);
   }
@@ -41,7 +42,7 @@ class DisplayPointer final : public ComClass<DisplayPointer, Stubs<IDisplayPoint
   }
 
  private:
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   size_t position_ = 0;
   bool positioned_ = false;
 };

@@ -4,8 +4,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "base/win/com_ptr.h"
 #include "class_factory.h"
-#include "com_ptr.h"
 #include "guids.h"
 #include "module.h"
 
@@ -23,7 +23,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   *out = nullptr;
   if (clsid != standin::kClsidWebBrowser) return CLASS_E_CLASSNOTAVAILABLE;
   if (standin::WineControlRequested()) return standin::GetWineClassObject(clsid, iid, out);
-  return standin::MakeCom<standin::ClassFactory>()->QueryInterface(iid, out);
+  return base::win::MakeCom<standin::ClassFactory>()->QueryInterface(iid, out);
 }
 
 // The test channel's threads run inside this DLL for the life of the process, so it never

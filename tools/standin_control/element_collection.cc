@@ -1,13 +1,23 @@
 #include "element_collection.h"
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
+#include "base/win/wide.h"
 #include "dispatch_helpers.h"
 #include "html_element.h"
+#include "list_enumerator.h"
 #include "text.h"
-#include "variant.h"
-#include "variant_enumerator.h"
 
 namespace standin {
+
+using base::win::AsU16;
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::MakeCom;
+using base::win::ReturnBstr;
+using base::win::VariantLong;
+using base::win::VariantText;
 namespace {
 
 HRESULT ReturnDispatch(const ComPtr<IDispatch>& object, VARIANT* result) {

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "html_document.h"
 
@@ -18,7 +18,7 @@ namespace standin {
 class ElementCollection final
     : public DispatchClass<ElementCollection, Stubs<IHTMLElementCollection>> {
  public:
-  ElementCollection(ComPtr<HtmlDocument> document, std::vector<page::Node*> nodes)
+  ElementCollection(base::win::ComPtr<HtmlDocument> document, std::vector<page::Node*> nodes)
       : document_(std::move(document)), nodes_(std::move(nodes)) {}
   static std::span<const DispatchMember<ElementCollection>> DispatchMembers();
 
@@ -29,7 +29,7 @@ class ElementCollection final
   HRESULT STDMETHODCALLTYPE tags(VARIANT tag, IDispatch** out) override;
 
  private:
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   std::vector<page::Node*> nodes_;
 };
 

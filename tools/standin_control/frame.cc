@@ -3,6 +3,9 @@
 #include <mshtmdid.h>
 #include <mshtml.h>
 
+#include "base/win/com_ptr.h"
+#include "base/win/text_conversion.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "control_messages.h"
 #include "frame_browser.h"
@@ -12,6 +15,10 @@
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::ToUtf8Lossy;
 namespace {
 
 // The control shows its own page for a failed response when the server's body is shorter than
@@ -61,23 +68,23 @@ std::string ErrorPageHtml(long status, bool network_error, const std::wstring& f
   for (wchar_t c : failed_url) {
     escaped += c == L'<' ? L"&lt;" : c == L'&' ? L"&amp;" : std::wstring(1, c);
   }
-  return ToUtf8(L"<html><head><title>" + title + L"</title></head><body><h1>" + heading +
-                L"</h1><p>" + escaped + L"</p></body></html>");
+  return ToUtf8Lossy(L"<html><head><title>" + title + L"</title></head><body><h1>" + heading +
+                     L"</h1><p>" + escaped + L"</p></body></html>");
 }
 
 // Pages the control makes itself: about: pages and its res:// pages.
 std::optional<std::string> BuiltInPage(const std::wstring& url) {
   if (HasScheme(url, L"about")) {
     if (EqualsNoCase(url, L"about:blank")) return std::string();
-    return ToUtf8(L"<html><body>" + url.substr(6) + L"</body></html>");
+    return ToUtf8Lossy(L"<html><body>" + url.substr(6) + L"</body></html>");
   }
   if (HasScheme(url, L"res")) {
     const size_t hash = url.find(L'#');
     const std::wstring failed = hash == std::wstring::npos ? std::wstring() : url.substr(hash + 1);
     if (url.find(L"http_404.htm") != std::wstring::npos) return ErrorPageHtml(404, false, failed);
     if (url.find(L"dnserror") != std::wstring::npos) return ErrorPageHtml(0, true, failed);
-    return ToUtf8(L"<html><head><title>Internet Explorer</title></head><body>" + failed +
-                  L"</body></html>");
+    return ToUtf8Lossy(L"<html><head><title>Internet Explorer</title></head><body>" + failed +
+                       L"</body></html>");
   }
   return std::nullopt;
 }

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
 #include "page_loader.h"
 
 namespace standin {
@@ -118,7 +118,7 @@ class Frame {
   std::wstring path_;
   IDispatch* identity_;
   uint32_t id_ = 0;
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   std::unique_ptr<Pending> pending_;
   READYSTATE ready_state_ = READYSTATE_UNINITIALIZED;
   std::wstring initial_url_;

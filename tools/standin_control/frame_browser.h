@@ -11,7 +11,6 @@
 #include <string>
 
 #include "com_class.h"
-#include "com_ptr.h"
 #include "frame.h"
 #include "web_browser2_impl.h"
 

@@ -5,8 +5,8 @@
 #include <mshtml.h>
 #include <windows.h>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "guids.h"
 #include "html_document.h"
@@ -15,7 +15,7 @@ namespace standin {
 
 class HighlightSegment final : public ComClass<HighlightSegment, Stubs<IHighlightSegment>> {
  public:
-  HighlightSegment(ComPtr<HtmlDocument> document, int id)
+  HighlightSegment(base::win::ComPtr<HtmlDocument> document, int id)
       : document_(std::move(document)), id_(id) {}
   [[nodiscard]] static HighlightSegment* Unwrap(IUnknown* object) noexcept {
     return UnwrapAs<HighlightSegment, Stubs<IHighlightSegment>>(object, kIidStandinSegment);
@@ -31,7 +31,7 @@ class HighlightSegment final : public ComClass<HighlightSegment, Stubs<IHighligh
   }
 
  private:
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   int id_;
 };
 

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cwchar>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_handle.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "dispatch_helpers.h"
 #include "display_pointer.h"
@@ -21,7 +24,6 @@
 #include "markup_pointer.h"
 #include "page_painter.h"
 #include "render_style.h"
-#include "scoped_handle.h"
 #include "text.h"
 #include "text_range.h"
 #include "tools/standin_control/page/html_parser.h"
@@ -30,6 +32,13 @@
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsU16;
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::MakeCom;
+using base::win::ReturnBstr;
+using base::win::ScopedFileHandle;
 namespace {
 
 constexpr CLSID kClsidHtmlDocument = {
@@ -473,8 +482,8 @@ HRESULT HtmlDocument::GetClassID(CLSID* clsid) {
 HRESULT HtmlDocument::Save(LPCOLESTR path, WINBOOL) {
   if (!path) return E_INVALIDARG;
   LogCall(control_id(), "DocumentSave", LogFields().Add("path", path));
-  const ScopedFile file(::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  const ScopedFileHandle file(::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return HRESULT_FROM_WIN32(::GetLastError());
   DWORD written = 0;
   if (!::WriteFile(file.Get(), source_.data(), static_cast<DWORD>(source_.size()), &written,

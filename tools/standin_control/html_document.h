@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "guids.h"
 #include "tools/standin_control/page/document.h"
@@ -50,8 +50,9 @@ class HtmlDocument final
                            Stubs<IViewObject2>> {
  public:
   // Parses source (decoded with charset, or the page's META charset, or windows-1252).
-  [[nodiscard]] static ComPtr<HtmlDocument> Create(Frame* frame, std::wstring url,
-                                                   std::string source, std::wstring charset);
+  [[nodiscard]] static base::win::ComPtr<HtmlDocument> Create(Frame* frame, std::wstring url,
+                                                              std::string source,
+                                                              std::wstring charset);
   static std::span<const DispatchMember<HtmlDocument>> DispatchMembers();
   // The implementation behind a document interface of ours, or null.
   [[nodiscard]] static HtmlDocument* Unwrap(IUnknown* object) noexcept {
@@ -93,9 +94,9 @@ class HtmlDocument final
   // A box of the page in the viewport's coordinates (scrolled and scaled).
   [[nodiscard]] page::Rect ToViewport(const page::Rect& box) const;
 
-  [[nodiscard]] ComPtr<HtmlElement> ElementFor(page::Node* node);
+  [[nodiscard]] base::win::ComPtr<HtmlElement> ElementFor(page::Node* node);
   void ForgetElement(const page::Node* node) noexcept;
-  [[nodiscard]] ComPtr<HtmlWindow> Window();
+  [[nodiscard]] base::win::ComPtr<HtmlWindow> Window();
   void ForgetWindow() noexcept;
   // window.event while the control asks its container about a message or a script error.
   void SetEvent(HtmlEventObject* event) noexcept { event_ = event; }
@@ -207,7 +208,7 @@ class HtmlDocument final
   std::string source_;
   std::wstring charset_;
   std::unique_ptr<page::Document> page_;
-  std::vector<ComPtr<FrameBrowser>> frames_;
+  std::vector<base::win::ComPtr<FrameBrowser>> frames_;
   std::map<const page::Node*, HtmlElement*> elements_;  // wrappers alive, not counted
   HtmlWindow* window_ = nullptr;                        // not counted
   HtmlEventObject* event_ = nullptr;                    // not counted, set during a call

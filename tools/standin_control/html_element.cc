@@ -3,7 +3,10 @@
 #include <exdisp.h>
 #include <algorithm>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "dispatch_helpers.h"
 #include "element_collection.h"
@@ -14,10 +17,18 @@
 #include "text.h"
 #include "text_range.h"
 #include "url_util.h"
-#include "variant.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsU16;
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::IsMissing;
+using base::win::MakeCom;
+using base::win::ReturnBstr;
+using base::win::ScopedBstr;
+using base::win::VariantLong;
 namespace {
 
 void CollectDescendants(page::Node& node, std::u16string_view tag, std::vector<page::Node*>& out) {
@@ -137,7 +148,7 @@ HRESULT HtmlElement::setAttribute(BSTR name, VARIANT value, LONG) {
   VARIANT text;
   ::VariantInit(&text);
   if (FAILED(::VariantChangeType(&text, &value, 0, VT_BSTR))) return E_INVALIDARG;
-  const Bstr owned = Bstr::Adopt(V_BSTR(&text));
+  const ScopedBstr owned = ScopedBstr::Adopt(V_BSTR(&text));
   node_.SetAttribute(AsU16(name), std::u16string(AsU16(owned.View())));
   return S_OK;
 }

@@ -10,8 +10,8 @@
 
 #include <span>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "guids.h"
 #include "html_document.h"
@@ -24,7 +24,7 @@ class HtmlElement final
                            Stubs<IHTMLAnchorElement>, Stubs<IHTMLBodyElement>,
                            Stubs<IHTMLImgElement>, Stubs<IHTMLLinkElement>, Stubs<IHTMLFrameBase>> {
  public:
-  HtmlElement(ComPtr<HtmlDocument> document, page::Node& node);
+  HtmlElement(base::win::ComPtr<HtmlDocument> document, page::Node& node);
   static std::span<const DispatchMember<HtmlElement>> DispatchMembers();
   // The element behind an interface of ours, or null.
   [[nodiscard]] static HtmlElement* Unwrap(IUnknown* object) noexcept {
@@ -107,7 +107,7 @@ class HtmlElement final
   HRESULT ReturnAttribute(const wchar_t* name, BSTR* out) const;
   HRESULT ReturnLong(long value, LONG* out) const;
 
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   page::Node& node_;
 };
 

@@ -1,8 +1,9 @@
 #include "html_event_object.h"
-
-#include "bstr.h"
+#include "base/win/scoped_bstr.h"
 
 namespace standin {
+
+using base::win::ReturnBstr;
 namespace {
 
 // Properties are numbered from here, in their order.

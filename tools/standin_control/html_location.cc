@@ -1,6 +1,6 @@
 #include "html_location.h"
 
-#include "bstr.h"
+#include "base/win/scoped_bstr.h"
 #include "call_log.h"
 #include "dispatch_helpers.h"
 #include "frame.h"
@@ -8,6 +8,8 @@
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::ReturnBstr;
 
 std::span<const DispatchMember<HtmlLocation>> HtmlLocation::DispatchMembers() {
   static constexpr DispatchMember<HtmlLocation> kMembers[] = {

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "html_document.h"
 
@@ -19,7 +19,8 @@ namespace standin {
 
 class HtmlLocation final : public DispatchClass<HtmlLocation, Stubs<IHTMLLocation>> {
  public:
-  explicit HtmlLocation(ComPtr<HtmlDocument> document) : document_(std::move(document)) {}
+  explicit HtmlLocation(base::win::ComPtr<HtmlDocument> document)
+      : document_(std::move(document)) {}
   static std::span<const DispatchMember<HtmlLocation>> DispatchMembers();
 
   HRESULT STDMETHODCALLTYPE put_href(BSTR url) override;
@@ -46,7 +47,7 @@ class HtmlLocation final : public DispatchClass<HtmlLocation, Stubs<IHTMLLocatio
  private:
   HRESULT Go(BSTR url, bool replace);
 
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
 };
 
 }  // namespace standin

@@ -1,13 +1,19 @@
 #include "html_style.h"
 
-#include "bstr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "dispatch_helpers.h"
 #include "text.h"
-#include "variant.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsWide;
+using base::win::ReturnBstr;
+using base::win::ScopedBstr;
+using base::win::VariantText;
 namespace {
 
 std::wstring TrimSpace(std::wstring_view text) {
@@ -83,7 +89,7 @@ HRESULT HtmlStyle::PutVariant(const wchar_t* name, const VARIANT& value) {
   if (FAILED(::VariantChangeType(&copy, const_cast<VARIANT*>(&value), 0, VT_BSTR))) {
     return E_INVALIDARG;
   }
-  const Bstr text = Bstr::Adopt(V_BSTR(&copy));
+  const ScopedBstr text = ScopedBstr::Adopt(V_BSTR(&copy));
   return SetValue(name, std::wstring(text.View()));
 }
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "html_document.h"
 
@@ -22,7 +22,7 @@ namespace standin {
 
 class HtmlStyle final : public DispatchClass<HtmlStyle, Stubs<IHTMLStyle>, Stubs<IHTMLStyle3>> {
  public:
-  HtmlStyle(ComPtr<HtmlDocument> document, page::Node& node)
+  HtmlStyle(base::win::ComPtr<HtmlDocument> document, page::Node& node)
       : document_(std::move(document)), node_(node) {}
   static std::span<const DispatchMember<HtmlStyle>> DispatchMembers();
 
@@ -61,7 +61,7 @@ class HtmlStyle final : public DispatchClass<HtmlStyle, Stubs<IHTMLStyle>, Stubs
   HRESULT PutVariant(const wchar_t* name, const VARIANT& value);
   HRESULT GetVariant(const wchar_t* name, VARIANT* out) const;
 
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   page::Node& node_;
 };
 

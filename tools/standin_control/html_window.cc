@@ -1,7 +1,9 @@
 #include "html_window.h"
 #include <shobjidl.h>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
 #include "call_log.h"
 #include "dispatch_helpers.h"
 #include "frame.h"
@@ -10,10 +12,14 @@
 #include "html_location.h"
 #include "text.h"
 #include "url_util.h"
-#include "variant.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::ComPtr;
+using base::win::ReturnBstr;
+using base::win::VariantLong;
+using base::win::VariantText;
 
 ComPtr<HtmlWindow> WindowOfFrame(Frame* frame) {
   if (!frame || !frame->document()) return nullptr;

@@ -9,8 +9,8 @@
 
 #include <span>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "html_document.h"
 
@@ -18,7 +18,7 @@ namespace standin {
 
 class HtmlWindow final : public DispatchClass<HtmlWindow, Stubs<IHTMLWindow2>> {
  public:
-  explicit HtmlWindow(ComPtr<HtmlDocument> document) : document_(std::move(document)) {}
+  explicit HtmlWindow(base::win::ComPtr<HtmlDocument> document) : document_(std::move(document)) {}
   static std::span<const DispatchMember<HtmlWindow>> DispatchMembers();
 
   [[nodiscard]] HtmlDocument& document() const noexcept { return *document_; }
@@ -48,11 +48,11 @@ class HtmlWindow final : public DispatchClass<HtmlWindow, Stubs<IHTMLWindow2>> {
   ~HtmlWindow() override;
   HRESULT ReturnSelf(IHTMLWindow2** out);
 
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
 };
 
 // The window of a frame's current document, or null.
-[[nodiscard]] ComPtr<HtmlWindow> WindowOfFrame(Frame* frame);
+[[nodiscard]] base::win::ComPtr<HtmlWindow> WindowOfFrame(Frame* frame);
 
 }  // namespace standin
 

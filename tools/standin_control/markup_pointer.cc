@@ -2,9 +2,12 @@
 
 #include <functional>
 
+#include "base/win/com_ptr.h"
 #include "html_element.h"
 
 namespace standin {
+
+using base::win::ComPtr;
 
 HRESULT MarkupPointer::OwningDoc(IHTMLDocument2** out) {
   if (!out) return E_POINTER;

@@ -5,8 +5,8 @@
 #include <mshtml.h>
 #include <windows.h>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "guids.h"
 #include "html_document.h"
@@ -15,7 +15,8 @@ namespace standin {
 
 class MarkupPointer final : public ComClass<MarkupPointer, Stubs<IMarkupPointer>> {
  public:
-  explicit MarkupPointer(ComPtr<HtmlDocument> document) : document_(std::move(document)) {}
+  explicit MarkupPointer(base::win::ComPtr<HtmlDocument> document)
+      : document_(std::move(document)) {}
   [[nodiscard]] static MarkupPointer* Unwrap(IUnknown* object) noexcept {
     return UnwrapAs<MarkupPointer, Stubs<IMarkupPointer>>(object, kIidStandinMarkupPointer);
   }
@@ -54,7 +55,7 @@ class MarkupPointer final : public ComClass<MarkupPointer, Stubs<IMarkupPointer>
   template <class Compare>
   HRESULT CompareWith(IMarkupPointer* other, WINBOOL* out, Compare compare) const;
 
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   size_t position_ = 0;
   bool positioned_ = false;
   POINTER_GRAVITY gravity_ = POINTER_GRAVITY_Left;

@@ -5,12 +5,15 @@
 #include <thread>
 #include <utility>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "text.h"
 
 namespace standin {
+
+using base::win::ComPtr;
+using base::win::MakeCom;
 namespace {
 
 std::wstring Trim(std::wstring_view text) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/win/wide.h"
 #include "frame.h"
 #include "frame_browser.h"
 #include "html_document.h"
@@ -11,6 +12,8 @@
 #include "tools/standin_control/page/layout.h"
 
 namespace standin {
+
+using base::win::AsWide;
 namespace {
 
 class ScopedGdiObject {

@@ -1,9 +1,12 @@
 #include "render_style.h"
-
-#include "bstr.h"
-#include "variant.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/scoped_variant.h"
 
 namespace standin {
+
+using base::win::ReturnBstr;
+using base::win::VariantLong;
+using base::win::VariantText;
 
 HRESULT RenderStyle::Keep(std::wstring& field, BSTR value) {
   field = value ? std::wstring(value, ::SysStringLen(value)) : std::wstring();

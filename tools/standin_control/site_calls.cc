@@ -2,11 +2,17 @@
 
 #include <mshtmdid.h>
 
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_variant.h"
 #include "call_log.h"
 #include "guids.h"
-#include "variant.h"
 
 namespace standin {
+
+using base::win::ComPtr;
+using base::win::Deref;
+using base::win::ScopedVariant;
+using base::win::VariantLong;
 
 void SiteCalls::Attach(IOleClientSite* site) {
   Detach();

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "com_ptr.h"
+#include "base/win/com_ptr.h"
 
 namespace standin {
 
@@ -31,7 +31,7 @@ class SiteCalls {
   std::optional<long> AmbientDownloadControl();
   // IDocHostUIHandler::GetDropTarget with the control's own target; the container's wrapper, or
   // null to use the control's own.
-  ComPtr<IDropTarget> GetDropTarget(IDropTarget* own);
+  base::win::ComPtr<IDropTarget> GetDropTarget(IDropTarget* own);
   HRESULT ShowContextMenu(DWORD kind, POINT screen, IUnknown* command_target, IDispatch* element);
   HRESULT TranslateAccelerator(MSG& message, DWORD command);
   void ShowUI(IOleInPlaceActiveObject* active, IOleCommandTarget* target);
@@ -41,17 +41,17 @@ class SiteCalls {
                       DWORD type, LRESULT& result);
   // IOleCommandTarget::Exec(CGID_DocHostCommandHandler, command) on the site.
   HRESULT ExecCommandHandler(DWORD command, VARIANT* in, VARIANT* out);
-  ComPtr<IDownloadManager> QueryDownloadManager();
+  base::win::ComPtr<IDownloadManager> QueryDownloadManager();
 
  private:
   int control_id_;
-  ComPtr<IOleClientSite> client_site_;
-  ComPtr<IOleInPlaceSite> in_place_site_;
-  ComPtr<IDocHostUIHandler> ui_handler_;
-  ComPtr<IDocHostShowUI> show_ui_;
-  ComPtr<IOleCommandTarget> command_target_;
-  ComPtr<IServiceProvider> services_;
-  ComPtr<IDispatch> ambient_;
+  base::win::ComPtr<IOleClientSite> client_site_;
+  base::win::ComPtr<IOleInPlaceSite> in_place_site_;
+  base::win::ComPtr<IDocHostUIHandler> ui_handler_;
+  base::win::ComPtr<IDocHostShowUI> show_ui_;
+  base::win::ComPtr<IOleCommandTarget> command_target_;
+  base::win::ComPtr<IServiceProvider> services_;
+  base::win::ComPtr<IDispatch> ambient_;
 };
 
 }  // namespace standin

@@ -4,6 +4,10 @@
 
 #include <array>
 #include <climits>
+#include <optional>
+#include <utility>
+
+#include "base/win/text_conversion.h"
 
 namespace standin {
 namespace {
@@ -32,20 +36,6 @@ constexpr std::array<CharsetCodePage, 40> kCharsets = {{
 
 }  // namespace
 
-std::string ToUtf8(std::wstring_view text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int size = static_cast<int>(text.size());
-  const int needed =
-      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
-  if (needed > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), needed, nullptr, nullptr);
-  }
-  return out;
-}
-
-std::wstring FromUtf8(std::string_view text) { return DecodeBytes(text, L"utf-8"); }
-
 unsigned CodePageOfCharset(std::wstring_view charset) noexcept {
   for (const CharsetCodePage& c : kCharsets) {
     if (EqualsNoCase(c.name, charset)) return c.code_page;
@@ -65,17 +55,14 @@ std::wstring DecodeBytes(std::string_view bytes, std::wstring_view charset) {
     }
     return out;
   }
-  const int size = static_cast<int>(bytes.size());
-  int needed = ::MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
-  if (needed <= 0) {
-    // A code page this system lacks: fall back to Latin-1, byte for character.
-    std::wstring out;
-    out.reserve(bytes.size());
-    for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    return out;
+  if (std::optional<std::wstring> text =
+          base::win::CodePageToWide(code_page, bytes, base::win::BadText::kReplace)) {
+    return *std::move(text);
   }
-  std::wstring out(static_cast<size_t>(needed), L'\0');
-  ::MultiByteToWideChar(code_page, 0, bytes.data(), size, out.data(), needed);
+  // A code page this system lacks: fall back to Latin-1, byte for character.
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "bstr.h"
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_bstr.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "html_element.h"
 #include "text.h"
@@ -11,6 +13,12 @@
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsU16;
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::MakeCom;
+using base::win::ReturnBstr;
 namespace {
 
 int ControlIdOf(const HtmlDocument& document) {

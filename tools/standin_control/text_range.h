@@ -10,8 +10,8 @@
 
 #include <span>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "guids.h"
 #include "html_document.h"
@@ -20,7 +20,7 @@ namespace standin {
 
 class TextRange final : public DispatchClass<TextRange, Stubs<IHTMLTxtRange>> {
  public:
-  TextRange(ComPtr<HtmlDocument> document, size_t begin, size_t end);
+  TextRange(base::win::ComPtr<HtmlDocument> document, size_t begin, size_t end);
   static std::span<const DispatchMember<TextRange>> DispatchMembers();
   [[nodiscard]] static TextRange* Unwrap(IUnknown* object) noexcept {
     return UnwrapAs<TextRange, Stubs<IHTMLTxtRange>>(object, kIidStandinTextRange);
@@ -61,7 +61,7 @@ class TextRange final : public DispatchClass<TextRange, Stubs<IHTMLTxtRange>> {
   [[nodiscard]] size_t Length() const noexcept;
   LONG MoveBy(size_t& position, LONG count) const noexcept;
 
-  ComPtr<HtmlDocument> document_;
+  base::win::ComPtr<HtmlDocument> document_;
   size_t begin_;
   size_t end_;
 };

@@ -1,9 +1,14 @@
 #include "travel_log_storage.h"
 
+#include "base/win/com_ptr.h"
 #include "call_log.h"
+#include "list_enumerator.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::ComPtr;
+using base::win::MakeCom;
 namespace {
 
 // A private identifier by which an entry of ours is recognised.
@@ -18,38 +23,7 @@ HRESULT ReturnTaskString(const std::wstring& text, LPWSTR* out) {
   return S_OK;
 }
 
-class EntryEnumerator final : public ComClass<EntryEnumerator, Stubs<IEnumTravelLogEntry>> {
- public:
-  explicit EntryEnumerator(std::vector<ComPtr<ITravelLogEntry>> entries)
-      : entries_(std::move(entries)) {}
-
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, ITravelLogEntry** out, ULONG* fetched) override {
-    if (!out) return E_POINTER;
-    ULONG given = 0;
-    while (given < count && next_ < entries_.size()) {
-      static_cast<void>(entries_[next_++].CopyTo(&out[given++]));
-    }
-    if (fetched) *fetched = given;
-    return given == count ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    next_ = std::min<size_t>(entries_.size(), next_ + count);
-    return next_ < entries_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    next_ = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumTravelLogEntry** out) override {
-    if (!out) return E_POINTER;
-    *out = MakeCom<EntryEnumerator>(entries_).Detach();
-    return S_OK;
-  }
-
- private:
-  std::vector<ComPtr<ITravelLogEntry>> entries_;
-  size_t next_ = 0;
-};
+using EntryEnumerator = ListEnumerator<IEnumTravelLogEntry, ITravelLogEntry, ITravelLogEntry*>;
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 
 namespace standin {
@@ -38,7 +38,8 @@ class TravelLogEntryObject final : public ComClass<TravelLogEntryObject, Stubs<I
 
 class TravelLogStorage final : public ComClass<TravelLogStorage, Stubs<ITravelLogStg>> {
  public:
-  explicit TravelLogStorage(ComPtr<WebBrowserControl> control) : control_(std::move(control)) {}
+  explicit TravelLogStorage(base::win::ComPtr<WebBrowserControl> control)
+      : control_(std::move(control)) {}
 
   HRESULT STDMETHODCALLTYPE TravelTo(ITravelLogEntry* entry) override;
   HRESULT STDMETHODCALLTYPE EnumEntries(TLENUMF flags, IEnumTravelLogEntry** out) override;
@@ -50,9 +51,9 @@ class TravelLogStorage final : public ComClass<TravelLogStorage, Stubs<ITravelLo
  private:
   // The entries a TLENUMF set selects: back entries nearest first, then the current one, then
   // forward entries nearest first.
-  [[nodiscard]] std::vector<ComPtr<ITravelLogEntry>> Select(DWORD flags) const;
+  [[nodiscard]] std::vector<base::win::ComPtr<ITravelLogEntry>> Select(DWORD flags) const;
 
-  ComPtr<WebBrowserControl> control_;
+  base::win::ComPtr<WebBrowserControl> control_;
 };
 
 }  // namespace standin

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <new>
 
+#include "base/win/com_ptr.h"
 #include "call_log.h"
 #include "channel_server.h"
 #include "control_drop_target.h"
@@ -20,6 +21,9 @@
 #include "url_util.h"
 
 namespace standin {
+
+using base::win::ComPtr;
+using base::win::MakeCom;
 namespace {
 
 std::atomic<int> g_next_control_id{1};

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/win/com_ptr.h"
 #include "browser_events.h"
 #include "com_class.h"
-#include "com_ptr.h"
 #include "com_stubs.h"
 #include "connection_point.h"
 #include "control_options.h"
@@ -62,7 +62,7 @@ class WebBrowserControl final
                       Stubs<IViewObject2>, Stubs<IPersistStorage>, Stubs<IConnectionPointContainer>,
                       Stubs<IOleCommandTarget>, IServiceProvider> {
  public:
-  [[nodiscard]] static ComPtr<WebBrowserControl> Create();
+  [[nodiscard]] static base::win::ComPtr<WebBrowserControl> Create();
 
   // The number tests address this control by (1 for the first of the process).
   [[nodiscard]] int id() const noexcept { return id_; }
@@ -221,18 +221,18 @@ class WebBrowserControl final
   int id_;
   SiteCalls site_;
   ControlWindows windows_;
-  ComPtr<ConnectionPoint> events_point_;
-  ComPtr<ConnectionPoint> old_events_point_;
-  ComPtr<ConnectionPoint> property_point_;
+  base::win::ComPtr<ConnectionPoint> events_point_;
+  base::win::ComPtr<ConnectionPoint> old_events_point_;
+  base::win::ComPtr<ConnectionPoint> property_point_;
   BrowserEvents events_;
   TravelLog travel_log_;
   ControlOptions options_;
   std::map<uint32_t, Frame*> frames_;  // declared before top_, which registers in it
   uint32_t next_frame_id_ = 1;
   Frame top_;
-  ComPtr<IAdviseSink> advise_sink_;
-  ComPtr<ControlDropTarget> own_drop_target_;
-  ComPtr<IDropTarget> registered_drop_target_;
+  base::win::ComPtr<IAdviseSink> advise_sink_;
+  base::win::ComPtr<ControlDropTarget> own_drop_target_;
+  base::win::ComPtr<IDropTarget> registered_drop_target_;
   HWND drop_window_ = nullptr;
   long download_control_ = 0;
   long secure_state_ = 0;  // secureLockIconUnsecure
@@ -246,7 +246,7 @@ class WebBrowserControl final
   int forward_enabled_ = -1;
   // The element the last context menu was shown for (commands such as Open in New Window act
   // on it).
-  ComPtr<HtmlDocument> menu_document_;
+  base::win::ComPtr<HtmlDocument> menu_document_;
   page::Node* menu_element_ = nullptr;
 };
 

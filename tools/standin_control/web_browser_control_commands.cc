@@ -8,15 +8,25 @@
 #include <algorithm>
 #include <array>
 
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_variant.h"
+#include "base/win/text_conversion.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "guids.h"
 #include "html_document.h"
 #include "text.h"
 #include "url_util.h"
-#include "variant.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::Deref;
+using base::win::ToUtf8Lossy;
+using base::win::VariantLong;
+using base::win::VariantText;
 namespace {
 
 struct EncodingCommand {
@@ -77,7 +87,7 @@ const char* GroupName(const GUID* group) {
 std::string Describe(const VARIANT* v) {
   v = Deref(v);
   if (!v || V_VT(v) == VT_EMPTY) return "-";
-  if (const std::optional<std::wstring> text = VariantText(v)) return ToUtf8(*text);
+  if (const std::optional<std::wstring> text = VariantText(v)) return ToUtf8Lossy(*text);
   if (V_VT(v) == VT_INT_PTR || V_VT(v) == VT_BYREF) {
     return "ptr:" + std::to_string(reinterpret_cast<uintptr_t>(V_BYREF(v)));
   }

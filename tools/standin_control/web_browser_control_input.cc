@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include "base/win/com_ptr.h"
+#include "base/win/scoped_variant.h"
+#include "base/win/wide.h"
 #include "call_log.h"
 #include "download_callback.h"
 #include "frame_browser.h"
@@ -16,10 +19,15 @@
 #include "text.h"
 #include "tools/standin_control/page/layout.h"
 #include "url_util.h"
-#include "variant.h"
 #include "web_browser_control.h"
 
 namespace standin {
+
+using base::win::AsWide;
+using base::win::ComPtr;
+using base::win::Deref;
+using base::win::MakeCom;
+using base::win::ScopedVariant;
 namespace {
 
 page::Node* AnchorOf(page::Node* node) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/win/wide.h"
+
 namespace base::win {
 
 class ScopedBstr {
@@ -17,6 +19,7 @@ class ScopedBstr {
   // Allocation failure leaves it empty (Get() null).
   explicit ScopedBstr(std::wstring_view text) noexcept
       : b_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  explicit ScopedBstr(std::u16string_view text) noexcept : ScopedBstr(AsWide(text)) {}
   ScopedBstr(const ScopedBstr&) = delete;
   ScopedBstr& operator=(const ScopedBstr&) = delete;
   ScopedBstr(ScopedBstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
@@ -56,6 +59,9 @@ class ScopedBstr {
   if (!out) return E_POINTER;
   *out = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
+}
+[[nodiscard]] inline HRESULT ReturnBstr(std::u16string_view text, BSTR* out) noexcept {
+  return ReturnBstr(AsWide(text), out);
 }
 
 }  // namespace base::win

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/win/scoped_handle.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -48,8 +50,8 @@ struct Owner {
 };
 
 struct TestThread {
-  HANDLE handle = nullptr;  // given to the watchdog
-  HANDLE own = nullptr;     // the test's own handle, to look at the thread afterwards
+  HANDLE handle = nullptr;      // given to the watchdog
+  base::win::ScopedHandle own;  // the test's own handle, to look at the thread afterwards
   DWORD id = 0;
 };
 
@@ -58,8 +60,10 @@ TestThread StartThread(unsigned(__stdcall* body)(void*), void* argument) {
   unsigned id = 0;
   thread.handle = reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, body, argument, 0, &id));
   thread.id = id;
-  ::DuplicateHandle(::GetCurrentProcess(), thread.handle, ::GetCurrentProcess(), &thread.own, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
+  HANDLE own = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), thread.handle, ::GetCurrentProcess(), &own, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  thread.own.Reset(own);
   return thread;
 }
 
@@ -104,7 +108,7 @@ TEST(XThreadGuardTest, AHungThreadIsTerminatedOnTheSeventhSweepAndAnUnwatchedOne
   const TestThread silent = StartThread(&Hang, nullptr);
   // A thread that has ended but is still listed: dropped at expiry, owner not told, handle kept.
   const TestThread ended = StartThread(&EndAtOnce, nullptr);
-  ASSERT_EQ(::WaitForSingleObject(ended.own, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(::WaitForSingleObject(ended.own.Get(), 5000), WAIT_OBJECT_0);
   // A thread unwatched in time: never touched.
   Heartbeat heartbeat;
   const TestThread spared = StartThread(&Beat, &heartbeat);
@@ -169,28 +173,25 @@ TEST(XThreadGuardTest, AHungThreadIsTerminatedOnTheSeventhSweepAndAnUnwatchedOne
                 owner->ms_after_watch.load());
   }
   for (const TestThread* thread : {&throwing, &unwatching, &silent}) {
-    EXPECT_EQ(::WaitForSingleObject(thread->own, 2000), WAIT_OBJECT_0);
-    EXPECT_EQ(ExitCode(thread->own), 0u);
-    ::CloseHandle(thread->own);
+    EXPECT_EQ(::WaitForSingleObject(thread->own.Get(), 2000), WAIT_OBJECT_0);
+    EXPECT_EQ(ExitCode(thread->own.Get()), 0u);
   }
 
   EXPECT_EQ(ended_owner.calls, 0);
   DWORD flags = 0;
   EXPECT_TRUE(::GetHandleInformation(ended.handle, &flags)) << "not the watchdog's to close";
-  EXPECT_EQ(ExitCode(ended.own), 5u);
-  ::CloseHandle(ended.handle);
-  ::CloseHandle(ended.own);
+  EXPECT_EQ(ExitCode(ended.own.Get()), 5u);
+  { const base::win::ScopedHandle never_watched(ended.handle); }
 
   EXPECT_EQ(spared_owner.calls, 0);
-  EXPECT_EQ(::WaitForSingleObject(spared.own, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(::WaitForSingleObject(spared.own.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   const long beats = heartbeat.beats;
   ::Sleep(200);
   EXPECT_GT(heartbeat.beats, beats) << "still running, not suspended";
   heartbeat.stop = true;
-  EXPECT_EQ(::WaitForSingleObject(spared.own, 2000), WAIT_OBJECT_0);
-  EXPECT_EQ(ExitCode(spared.own), 7u);
-  ::CloseHandle(spared.handle);
-  ::CloseHandle(spared.own);
+  EXPECT_EQ(::WaitForSingleObject(spared.own.Get(), 2000), WAIT_OBJECT_0);
+  EXPECT_EQ(ExitCode(spared.own.Get()), 7u);
+  { const base::win::ScopedHandle unwatched(spared.handle); }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/win/launch_process.h"
+
 namespace {
 
 constexpr UINT kIndexMessage = WM_APP + 1;  // wParam: a number the window keeps
@@ -314,25 +316,18 @@ std::wstring Hex(std::uint64_t value) {
 DWORD PostFromAnotherProcess(HWND window, const std::vector<Post>& posts) {
   wchar_t path[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring command =
-      L"\"" + std::wstring(path) + L"\" --post " + Hex(reinterpret_cast<std::uintptr_t>(window));
+  std::wstring arguments = L"--post " + Hex(reinterpret_cast<std::uintptr_t>(window));
   for (const Post& p : posts) {
-    command += L" " + Hex(p.message) + L" " + Hex(p.wparam) + L" " +
-               Hex(static_cast<std::uint64_t>(p.lparam));
+    arguments += L" " + Hex(p.message) + L" " + Hex(p.wparam) + L" " +
+                 Hex(static_cast<std::uint64_t>(p.lparam));
   }
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!::CreateProcessW(path, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-    return ::GetLastError() | 0x80000000u;
+  base::win::LaunchedProcess process;
+  if (const HRESULT started = base::win::LaunchProcess(path, arguments, {}, process);
+      FAILED(started)) {
+    return static_cast<DWORD>(started);
   }
-  ::WaitForSingleObject(process.hProcess, 30000);
-  DWORD exit_code = 1;
-  ::GetExitCodeProcess(process.hProcess, &exit_code);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return exit_code;
+  static_cast<void>(process.Wait(30000));
+  return process.ExitCode().value_or(1);
 }
 
 int RunPoster(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "tools/browser_sim/win/host_process.h"
 
-#include <vector>
+#include "base/win/launch_process.h"
 
 namespace browser_sim {
 
@@ -27,20 +27,12 @@ std::unique_ptr<HostProcess> HostProcess::Start(const std::wstring& program,
                                                 const std::wstring& arguments) {
   std::unique_ptr<HostProcess> host(new HostProcess());
   host->program_ = program;
-  host->command_line_ = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-  std::vector<wchar_t> command_line(host->command_line_.begin(), host->command_line_.end());
-  command_line.push_back(L'\0');
-  const std::wstring directory = DirectoryOf(program);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.c_str(), &startup, &info)) {
+  host->command_line_ = base::win::ProgramCommandLine(program, arguments);
+  base::win::LaunchOptions options;
+  options.working_directory = DirectoryOf(program);
+  if (FAILED(base::win::LaunchProcess(program, arguments, options, host->process_))) {
     return nullptr;
   }
-  ::CloseHandle(info.hThread);
-  host->process_.Reset(info.hProcess);
-  host->pid_ = info.dwProcessId;
   return host;
 }
 
@@ -49,16 +41,11 @@ HostProcess::~HostProcess() {
 }
 
 std::optional<DWORD> HostProcess::WaitForExit(DWORD timeout_ms) {
-  if (::WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0) return std::nullopt;
-  DWORD code = 0;
-  if (!::GetExitCodeProcess(process_.Get(), &code)) return std::nullopt;
-  return code;
+  if (!process_.Wait(timeout_ms)) return std::nullopt;
+  return process_.ExitCode();
 }
 
-void HostProcess::Terminate() {
-  ::TerminateProcess(process_.Get(), 1);
-  ::WaitForSingleObject(process_.Get(), 5000);
-}
+void HostProcess::Terminate() { process_.Terminate(1, 5000); }
 
 std::string HostProcess::ReadDebugLog() const {
   return ReadWholeFile(DirectoryOf(program_) + L"\\debug.log").value_or("");

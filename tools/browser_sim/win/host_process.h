@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/win/launched_process.h"
 #include "base/win/scoped_handle.h"
 
 namespace browser_sim {
@@ -29,8 +30,8 @@ class HostProcess {
   [[nodiscard]] std::optional<DWORD> WaitForExit(DWORD timeout_ms);
   void Terminate();
 
-  [[nodiscard]] DWORD pid() const noexcept { return pid_; }
-  [[nodiscard]] HANDLE handle() const noexcept { return process_.Get(); }
+  [[nodiscard]] DWORD pid() const noexcept { return process_.id(); }
+  [[nodiscard]] HANDLE handle() const noexcept { return process_.process(); }
   [[nodiscard]] const std::wstring& command_line() const noexcept { return command_line_; }
   // "debug.log" beside the program ("" when it does not exist).
   [[nodiscard]] std::string ReadDebugLog() const;
@@ -38,8 +39,7 @@ class HostProcess {
  private:
   HostProcess() = default;
 
-  base::win::ScopedHandle process_;
-  DWORD pid_ = 0;
+  base::win::LaunchedProcess process_;
   std::wstring program_;
   std::wstring command_line_;
 };

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/win/scoped_handle.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const wchar_t* command_line = ::GetCommandLineW();
   const wchar_t* channel = std::wcsstr(command_line, L"--channel=");
@@ -20,16 +22,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     name[length++] = *channel++;
   }
   name[length] = L'\0';
-  const HANDLE pipe = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-  if (pipe == INVALID_HANDLE_VALUE) return 2;
+  const base::win::ScopedFileHandle pipe(
+      ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+  if (!pipe) return 2;
   const std::uint32_t hello[5] = {4, 0xFFFFFFFEu, 0xFFFF, 2, ::GetCurrentProcessId()};
   DWORD written = 0;
-  const BOOL ok = ::WriteFile(pipe, hello, sizeof(hello), &written, nullptr);
+  const BOOL ok = ::WriteFile(pipe.Get(), hello, sizeof(hello), &written, nullptr);
   char buffer[256];
   DWORD read = 0;
-  while (::ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+  while (::ReadFile(pipe.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
   }
-  ::CloseHandle(pipe);
   return ok && written == sizeof(hello) ? 0 : 3;
 }

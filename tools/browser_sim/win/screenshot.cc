@@ -5,66 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/win/scoped_gdi_object.h"
+#include "base/win/scoped_get_dc.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/scoped_select_object.h"
 #include "tools/browser_sim/png_writer.h"
 
 namespace browser_sim {
 namespace {
-
-// Owners of the GDI objects a capture uses.
-class ScreenDc {
- public:
-  ScreenDc() noexcept : dc_(::GetDC(nullptr)) {}
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  ~ScreenDc() {
-    if (dc_) ::ReleaseDC(nullptr, dc_);
-  }
-  [[nodiscard]] HDC get() const noexcept { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class MemoryDc {
- public:
-  explicit MemoryDc(HDC compatible) noexcept : dc_(::CreateCompatibleDC(compatible)) {}
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  ~MemoryDc() {
-    if (dc_) ::DeleteDC(dc_);
-  }
-  [[nodiscard]] HDC get() const noexcept { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class Bitmap {
- public:
-  explicit Bitmap(HBITMAP bitmap) noexcept : bitmap_(bitmap) {}
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-  ~Bitmap() {
-    if (bitmap_) ::DeleteObject(bitmap_);
-  }
-  [[nodiscard]] HBITMAP get() const noexcept { return bitmap_; }
-
- private:
-  HBITMAP bitmap_;
-};
-
-class Selection {
- public:
-  Selection(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(::SelectObject(dc, object)) {}
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-  ~Selection() { ::SelectObject(dc_, old_); }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   base::win::ScopedFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -137,9 +85,10 @@ bool WriteWindowPng(HWND window, const std::wstring& path) {
   const int height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return false;
 
-  const ScreenDc screen;
-  const MemoryDc memory(screen.get());
-  if (!screen.get() || !memory.get()) return false;
+  const base::win::ScopedGetDc screen(nullptr);
+  if (!screen) return false;
+  const base::win::ScopedDc memory(::CreateCompatibleDC(screen.Get()));
+  if (!memory) return false;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = width;
@@ -148,11 +97,12 @@ bool WriteWindowPng(HWND window, const std::wstring& path) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  const Bitmap bitmap(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap.get() || !bits) return false;
+  const base::win::ScopedBitmap bitmap(
+      ::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return false;
   {
-    const Selection selection(memory.get(), bitmap.get());
-    if (!::BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY)) {
+    const base::win::ScopedSelectObject selection(memory.Get(), bitmap.Get());
+    if (!::BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), rect.left, rect.top, SRCCOPY)) {
       return false;
     }
   }
