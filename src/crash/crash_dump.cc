@@ -2,7 +2,8 @@
 
 #include <dbghelp.h>
 
-#include "crash/scoped_handle.h"
+#include "base/win/scoped_handle.h"
+#include "base/win/scoped_module.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_
 }  // namespace
 
 bool WriteCrashDump(EXCEPTION_POINTERS* pointers, crash::TempFile& dump_file) noexcept {
-  const crash::ScopedLibrary dbghelp(::LoadLibraryW(L"dbghelp.dll"));
+  const base::win::ScopedModule dbghelp(::LoadLibraryW(L"dbghelp.dll"));
   if (!dbghelp) return false;
   const FARPROC proc = ::GetProcAddress(dbghelp.Get(), "MiniDumpWriteDump");
   if (proc == nullptr) return false;
@@ -22,7 +23,7 @@ bool WriteCrashDump(EXCEPTION_POINTERS* pointers, crash::TempFile& dump_file) no
   const auto write_dump =
       reinterpret_cast<MiniDumpWriteDumpFunction>(reinterpret_cast<void (*)()>(proc));
 
-  const crash::FileHandle file = dump_file.Create();
+  const base::win::ScopedFileHandle file = dump_file.Create();
   if (!file) return false;
   MINIDUMP_EXCEPTION_INFORMATION exception{};
   exception.ThreadId = ::GetCurrentThreadId();

@@ -14,7 +14,7 @@
 #include "crash/crash_settings.h"
 #include "crash/crash_upload.h"
 #include "crash/temp_file.h"
-#include "crash/wide_text.h"
+#include "base/win/wide.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ bool InstallCrashHandler() noexcept {
   if (crash::IsCrashReportingSwitchedOff()) return false;
   HandlerState& state = State();
   std::call_once(state.installed, [&state] {
-    const std::u16string url = CrashReportUrl(crash::AsU16(crash::ReadCrashServer()));
+    const std::u16string url = CrashReportUrl(base::win::AsU16(crash::ReadCrashServer()));
     // A URL too long for WinINet stays empty and is refused at upload time.
-    if (url.size() < state.url.size()) crash::AsWide(url).copy(state.url.data(), url.size());
+    if (url.size() < state.url.size()) base::win::AsWide(url).copy(state.url.data(), url.size());
     state.lock.Initialize();
   });
   ::SetUnhandledExceptionFilter(OnUnhandledException);

@@ -9,11 +9,11 @@
 
 #include "crash/crash_report_format.h"
 #include "crash/file_version.h"
-#include "crash/wide_text.h"
+#include "base/win/wide.h"
 
 namespace {
 
-using crash::AsU16;
+using base::win::AsU16;
 
 // The program's own file version: it cannot change while the process runs.
 const std::u16string& ProgramVersion() {

@@ -6,13 +6,21 @@
 #include <string>
 #include <utility>
 
+#include "base/win/scoped_handle.h"
+#include "base/win/text_conversion.h"
+#include "base/win/wide.h"
 #include "crash/crash_report_body.h"
 #include "crash/crash_report_format.h"
-#include "crash/scoped_handle.h"
-#include "crash/wide_text.h"
 
 namespace crash {
 namespace {
+
+// A field in the thread's ANSI code page; characters it lacks become its default character.
+std::string ThreadAnsi(std::u16string_view text) {
+  return base::win::WideToCodePage(CP_THREAD_ACP, base::win::AsWide(text),
+                                   base::win::BadText::kReplace)
+      .value_or(std::string());
+}
 
 // Reads an open file's bytes from its start for the dump part.
 class FileReader final : public MultipartFileReader {
@@ -77,12 +85,12 @@ crash::ReportBuffer BuildCrashReport(const CrashReportFields& fields,
   std::array<std::string, kCrashReportFieldCount> ansi;
   std::array<std::string_view, kCrashReportFieldCount> texts;
   for (std::size_t i = 0; i < kCrashReportFieldCount; ++i) {
-    ansi[i] = crash::ToThreadAnsi(fields.Get(static_cast<CrashReportField>(i)));
+    ansi[i] = crash::ThreadAnsi(fields.Get(static_cast<CrashReportField>(i)));
     texts[i] = ansi[i];
   }
 
   CrashReportAttachment dump;
-  crash::FileHandle file;
+  base::win::ScopedFileHandle file;
   std::string file_name;
   if (dump_path != nullptr && dump_path[0] != L'\0') {
     file.Reset(::CreateFileW(dump_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -91,7 +99,7 @@ crash::ReportBuffer BuildCrashReport(const CrashReportFields& fields,
   LARGE_INTEGER size{};
   crash::FileReader reader(file.Get());
   if (file && ::GetFileSizeEx(file.Get(), &size)) {
-    file_name = crash::ToThreadAnsi(FileNamePart(crash::AsU16(dump_path)));
+    file_name = crash::ThreadAnsi(FileNamePart(base::win::AsU16(dump_path)));
     dump = {file_name, static_cast<std::uint64_t>(size.QuadPart), &reader};
   }
   buffer.set_length(FillCrashReportBody(buffer.storage(), texts, dump));

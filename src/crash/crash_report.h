@@ -9,7 +9,9 @@
 
 namespace crash {
 
-// Owns the body buffer (VirtualAlloc'd; released with VirtualFree).
+// Owns the body buffer (VirtualAlloc'd; released with VirtualFree). The crash path's own owner,
+// not one of base/win's: the report is built after a crash, when the process heap may be what
+// broke, so its one large buffer comes from fresh pages and never from the heap.
 class ReportBuffer {
  public:
   ReportBuffer() noexcept = default;

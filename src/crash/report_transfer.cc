@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "base/win/scoped_handle.h"
+#include "base/win/scoped_internet_handle.h"
+#include "base/win/wide.h"
 #include "crash/crash_upload_headers.h"
-#include "crash/scoped_handle.h"
-#include "crash/wide_text.h"
 
 namespace crash {
 namespace {
@@ -29,12 +30,10 @@ constexpr DWORD kCloseWaitMs = 200;
 
 std::atomic<DWORD> g_transfer_thread{0};
 
-struct InternetHandleTraits {
-  using Handle = HINTERNET;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle handle) noexcept { ::InternetCloseHandle(handle); }
-};
-using InternetHandle = ScopedHandle<InternetHandleTraits>;
+using base::win::AsWide;
+using base::win::ScopedFileHandle;
+using base::win::ScopedHandle;
+using base::win::ScopedInternetHandle;
 
 // What WinINet's callbacks and asynchronous completions write to, and the body it reads from a
 // pending write. It must outlive every handle that names it as context, so it is freed only after
@@ -42,8 +41,8 @@ using InternetHandle = ScopedHandle<InternetHandleTraits>;
 // when the transfer returns, even if WinINet never let go.
 struct Operation {
   std::unique_ptr<char[]> body;
-  KernelHandle step_event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  KernelHandle closed_event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  ScopedHandle step_event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  ScopedHandle closed_event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   std::atomic<long> live_handles{0};
   std::atomic<DWORD_PTR> async_result{0};
   DWORD bytes_written = 0;
@@ -121,8 +120,8 @@ const wchar_t* OrNull(const std::wstring& text) noexcept {
   return text.empty() ? nullptr : text.c_str();
 }
 
-TransferOutcome Transfer(Target& target, InternetHandle& session, InternetHandle& connect,
-                         InternetHandle& request) noexcept {
+TransferOutcome Transfer(Target& target, ScopedInternetHandle& session, ScopedInternetHandle& connect,
+                         ScopedInternetHandle& request) noexcept {
   Operation& operation = *target.operation;
   const auto context = reinterpret_cast<DWORD_PTR>(&operation);
   Stepper stepper(operation, ::GetTickCount64() + target.limit_ms);
@@ -193,7 +192,7 @@ TransferOutcome Transfer(Target& target, InternetHandle& session, InternetHandle
   step = stepper.Finish(::HttpEndRequestW(request.Get(), nullptr, 0, context));
   if (step != Step::kDone) return ToOutcome(step);
 
-  const FileHandle response(::CreateFileW(target.response_path, GENERIC_WRITE, 0, nullptr,
+  const ScopedFileHandle response(::CreateFileW(target.response_path, GENERIC_WRITE, 0, nullptr,
                                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!response) return TransferOutcome::kFailed;
   for (;;) {
@@ -217,9 +216,9 @@ DWORD WINAPI TransferThread(void* parameter) {
   g_transfer_thread = ::GetCurrentThreadId();
   Operation& operation = *target.operation;
   {
-    InternetHandle session;
-    InternetHandle connect;
-    InternetHandle request;
+    ScopedInternetHandle session;
+    ScopedInternetHandle connect;
+    ScopedInternetHandle request;
     target.outcome = Transfer(target, session, connect, request);
     // Closing cancels a pending step; the handles close request first, the session last.
   }
@@ -280,7 +279,7 @@ TransferOutcome PostReport(const TransferRequest& request) noexcept {
     target.body = {operation->body.get(), request.body.size()};
   }
   target.operation = operation.get();
-  const KernelHandle thread(::CreateThread(nullptr, 0, TransferThread, &target, 0, nullptr));
+  const ScopedHandle thread(::CreateThread(nullptr, 0, TransferThread, &target, 0, nullptr));
   if (!thread) return TransferOutcome::kNoThread;
   ::WaitForSingleObject(thread.Get(), INFINITE);
   // The worker hands the operation back only when WinINet is done with it.

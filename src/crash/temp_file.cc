@@ -2,12 +2,12 @@
 
 namespace crash {
 
-FileHandle TempFile::Create() noexcept {
+base::win::ScopedFileHandle TempFile::Create() noexcept {
   Delete();
   // GetTempFileNameW wants room for the name it appends: the directory takes at most 259.
   std::array<wchar_t, MAX_PATH> directory{};
   const DWORD length = ::GetTempPathW(MAX_PATH - 1, directory.data());
-  if (length == 0 || length >= MAX_PATH - 1) return FileHandle();
+  if (length == 0 || length >= MAX_PATH - 1) return base::win::ScopedFileHandle();
   // With a number of its own, GetTempFileNameW only formats the name; CREATE_NEW makes the
   // claim, so that two crashing processes in one tick, or a stranger's file of the same name,
   // never share a file.
@@ -17,7 +17,7 @@ FileHandle TempFile::Create() noexcept {
     if (unique == 0) continue;  // 0 asks GetTempFileNameW to pick and create a name itself
     std::array<wchar_t, MAX_PATH> name{};
     if (::GetTempFileNameW(directory.data(), L"vl", unique, name.data()) == 0) break;
-    FileHandle file(::CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+    base::win::ScopedFileHandle file(::CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {
       path_ = name;
@@ -26,7 +26,7 @@ FileHandle TempFile::Create() noexcept {
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  return FileHandle();
+  return base::win::ScopedFileHandle();
 }
 
 void TempFile::Delete() noexcept {

@@ -1,5 +1,6 @@
 // A temporary file of the crash report ("vl" and a number, in the temp directory) that is deleted
-// when the report is done.
+// when the report is done. Its name lives in a fixed array inside the object, which the handler
+// keeps in static storage, so that creating and deleting the file after a crash allocates nothing.
 #ifndef TESSEL_CRASH_TEMP_FILE_H_
 #define TESSEL_CRASH_TEMP_FILE_H_
 
@@ -7,7 +8,7 @@
 
 #include <array>
 
-#include "crash/scoped_handle.h"
+#include "base/win/scoped_handle.h"
 
 namespace crash {
 
@@ -22,7 +23,7 @@ class TempFile {
   // count's low 16 bits in hex (the next free number when that one is taken: a file that is
   // already there is never reused or overwritten), and returns it open for writing. Deletes the
   // file this object held before. Returns an invalid handle on failure.
-  [[nodiscard]] FileHandle Create() noexcept;
+  [[nodiscard]] base::win::ScopedFileHandle Create() noexcept;
 
   // Deletes the file, if this object created one, and forgets it.
   void Delete() noexcept;

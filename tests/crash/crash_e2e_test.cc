@@ -12,8 +12,9 @@
 #include "crash/crash_report_fields.h"
 #include "crash/crash_report_format.h"
 #include "crash/crash_settings.h"
-#include "crash/scoped_handle.h"
-#include "crash/wide_text.h"
+#include "base/win/launch_process.h"
+#include "base/win/scoped_handle.h"
+#include "base/win/wide.h"
 #include "tests/crash/report_layout.h"
 #include "tests/crash/request_log.h"
 #include "tests/crash/win_test_support.h"
@@ -74,31 +75,29 @@ class CrashEndToEndTest : public testing::Test {
     HostRun run;
     const std::wstring record_path =
         crash_test::ProgramDirectory() + L"crash_record_" + std::to_wstring(::GetTickCount());
-    run.command_line = L"\"" + crash_test::ProgramDirectory() + L"crash_test_host.exe\" --crash=" +
-                       kind + L" --record=" + record_path;
-    std::wstring mutable_line = run.command_line;
+    const std::wstring program = crash_test::ProgramDirectory() + L"crash_test_host.exe";
+    const std::wstring arguments = base::win::JoinArguments(
+        {L"--crash=" + kind, L"--record=" + record_path});
+    run.command_line = base::win::ProgramCommandLine(program, arguments);
     // The program writes nothing; Wine's debugger would print a backtrace for the crash that no
     // handler takes, which the record makes unnecessary.
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
-    const crash::FileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                              OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.Get();
-    startup.hStdOutput = nul.Get();
-    startup.hStdError = nul.Get();
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, mutable_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                          &startup, &process)) {
-      ADD_FAILURE() << "cannot start crash_test_host.exe: " << ::GetLastError();
+    const base::win::ScopedFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                        &inheritable, OPEN_EXISTING, 0, nullptr));
+    base::win::LaunchOptions options;
+    options.std_input = nul.Get();
+    options.std_output = nul.Get();
+    options.std_error = nul.Get();
+    base::win::LaunchedProcess process;
+    if (const HRESULT started = base::win::LaunchProcess(program, arguments, options, process);
+        FAILED(started)) {
+      ADD_FAILURE() << "cannot start crash_test_host.exe: " << std::hex << started;
       return run;
     }
-    ::CloseHandle(process.hThread);
     LONGLONG upload_start = 0;
     const LONGLONG start = Now();
-    while (::WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
+    while (!process.Wait(10)) {
       for (const std::wstring& name : temp_.Files()) {
         if (std::find(run.temp_files_seen.begin(), run.temp_files_seen.end(), name) ==
             run.temp_files_seen.end()) {
@@ -107,14 +106,13 @@ class CrashEndToEndTest : public testing::Test {
         }
       }
       if (Seconds(start, Now()) > 60) {
-        ::TerminateProcess(process.hProcess, 99);
+        process.Terminate(99, 0);
         ADD_FAILURE() << "crash_test_host.exe did not end within a minute";
       }
     }
     const LONGLONG end = Now();
     run.ended = true;
-    ::GetExitCodeProcess(process.hProcess, &run.exit_code);
-    ::CloseHandle(process.hProcess);
+    run.exit_code = process.ExitCode().value_or(run.exit_code);
 
     std::istringstream lines(crash_test::ReadWholeFile(record_path));
     for (std::string line; std::getline(lines, line);) {
@@ -145,8 +143,8 @@ std::string OsVersion() {
   info.dwOSVersionInfoSize = sizeof(info);
   if (!::GetVersionExW(&info)) return {};
   return Narrow(
-      crash::AsWide(FormatOsVersion(info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
-                                    crash::AsU16(info.szCSDVersion))));
+      base::win::AsWide(FormatOsVersion(info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
+                                    base::win::AsU16(info.szCSDVersion))));
 }
 
 TEST_F(CrashEndToEndTest, AccessViolationSendsOneReportInTheExactLayout) {

@@ -13,12 +13,17 @@
 #include "crash/crash_report_format.h"
 #include "crash/file_version.h"
 #include "crash/temp_file.h"
-#include "crash/wide_text.h"
+#include "base/win/scoped_handle.h"
+#include "base/win/text_conversion.h"
+#include "base/win/wide.h"
 #include "tests/crash/win_test_support.h"
 
 namespace crash {
 namespace {
 
+using base::win::AsU16;
+using base::win::AsWide;
+using base::win::ScopedFileHandle;
 using crash_test::FakeException;
 using crash_test::ReadWholeFile;
 using crash_test::ScopedTempDirectory;
@@ -31,6 +36,13 @@ std::wstring ModulePath(HMODULE module) {
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(AsWide(text)); }
 
+// What the report does with each field: the thread's ANSI code page, the default character for
+// what it lacks.
+std::string ThreadAnsi(std::u16string_view text) {
+  return base::win::WideToCodePage(CP_THREAD_ACP, AsWide(text), base::win::BadText::kReplace)
+      .value_or(std::string());
+}
+
 TEST(FileVersionTest, ReadsTheFixedRecord) {
   // This program carries the product's version block.
   EXPECT_EQ(ReadFileVersion(ModulePath(nullptr).c_str()), u"1.0.0.1");
@@ -38,7 +50,7 @@ TEST(FileVersionTest, ReadsTheFixedRecord) {
   EXPECT_TRUE(ReadFileVersion(L"C:\\no\\such\\file.dll").empty());
   ScopedTempDirectory temp;
   const std::wstring plain = temp.path() + L"\\plain.txt";
-  const FileHandle file(
+  const ScopedFileHandle file(
       ::CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   ASSERT_TRUE(file);
   EXPECT_TRUE(ReadFileVersion(plain.c_str()).empty());
@@ -126,7 +138,7 @@ TEST(TempFileTest, NeverReusesAFileThatIsThere) {
     if (unique == 0) continue;
     std::array<wchar_t, MAX_PATH> name{};
     ASSERT_NE(::GetTempFileNameW(temp.path().c_str(), L"vl", unique, name.data()), 0u);
-    const FileHandle file(
+    const ScopedFileHandle file(
         ::CreateFileW(name.data(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     ASSERT_TRUE(file);
     DWORD written = 0;
@@ -163,7 +175,7 @@ TEST(BuildCrashReportTest, TextPartsThenTheDumpThenTheClosingLine) {
 
   TempFile dump_file;
   {
-    const FileHandle file = dump_file.Create();
+    const ScopedFileHandle file = dump_file.Create();
     ASSERT_TRUE(file);
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(file.Get(), "MDMP\0\1\2\3", 8, &written, nullptr));
@@ -191,7 +203,7 @@ TEST(BuildCrashReportTest, TextPartsThenTheDumpThenTheClosingLine) {
     ASSERT_FALSE(report.storage().empty());
     std::string expected;
     for (std::size_t i = 0; i < kCrashReportFieldCount; ++i) {
-      std::string value = ToThreadAnsi(fields.Get(static_cast<CrashReportField>(i)));
+      std::string value = ThreadAnsi(fields.Get(static_cast<CrashReportField>(i)));
       expected += boundary + "Content-Disposition: form-data; name=\"" +
                   std::string(kCrashReportFieldNames[i]) + "\"\r\n\r\n" + value + "\r\n";
     }
@@ -199,7 +211,7 @@ TEST(BuildCrashReportTest, TextPartsThenTheDumpThenTheClosingLine) {
     EXPECT_EQ(std::string(report.body().begin(), report.body().end()), expected);
   }
   // The thread's ANSI code page here is 1252: the é is one byte.
-  EXPECT_EQ(ToThreadAnsi(u"\x00e9"), "\xe9");
+  EXPECT_EQ(ThreadAnsi(u"\x00e9"), "\xe9");
 }
 
 }  // namespace

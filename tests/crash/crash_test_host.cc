@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/win/scoped_handle.h"
 #include "crash/crash_handler.h"
 
 namespace {
@@ -24,13 +25,13 @@ std::wstring g_record_path;
 std::atomic<bool> g_armed{false};
 
 void AppendRecord(const std::string& line) {
-  const HANDLE file = ::CreateFileW(g_record_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const base::win::ScopedFileHandle file(::CreateFileW(g_record_path.c_str(), FILE_APPEND_DATA,
+                                                       FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   const std::string text = line + "\n";
   DWORD written = 0;
-  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  ::CloseHandle(file);
+  ::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 std::string Hex(std::uint64_t value) {
@@ -94,11 +95,13 @@ int wmain(int argc, wchar_t** argv) {
   } else if (kind == L"breakpoint") {
     ::DebugBreak();
   } else if (kind == L"two-threads") {
-    const HANDLE start = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ::CreateThread(nullptr, 0, FaultWhenReleased, start, 0, nullptr);
-    ::CreateThread(nullptr, 0, FaultWhenReleased, start, 0, nullptr);
+    const base::win::ScopedHandle start(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const base::win::ScopedHandle first(
+        ::CreateThread(nullptr, 0, FaultWhenReleased, start.Get(), 0, nullptr));
+    const base::win::ScopedHandle second(
+        ::CreateThread(nullptr, 0, FaultWhenReleased, start.Get(), 0, nullptr));
     ::Sleep(100);
-    ::SetEvent(start);
+    ::SetEvent(start.Get());
     ::Sleep(INFINITE);
   }
   return 3;  // not reached when the crash is reported

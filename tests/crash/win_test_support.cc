@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/win/text_conversion.h"
 #include "tests/crash/request_log.h"
 
 namespace crash_test {
@@ -105,13 +106,7 @@ std::string ReadWholeFile(const std::wstring& path) {
 }
 
 std::string Narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
+  return base::win::WideToUtf8(text, base::win::BadText::kReplace).value_or(std::string());
 }
 
 std::wstring ProgramDirectory() {

@@ -1,55 +1,39 @@
-// Move-only owners of kernel handles. Handles that fail as null (events, threads, mutexes,
-// completion ports) and those that fail as INVALID_HANDLE_VALUE (files, pipes) get separate types.
+// Move-only owners of kernel handles. Handles that fail as null (events, threads, processes,
+// mutexes, completion ports) and those that fail as INVALID_HANDLE_VALUE (files, pipes) get
+// separate types: each starts, and is left by Release, holding its own kind's failure value.
+// Neither value is ever closed by either type: a failure stored in the wrong kind of owner reads
+// as empty instead of as a handle.
 #ifndef TESSEL_BASE_WIN_SCOPED_HANDLE_H_
 #define TESSEL_BASE_WIN_SCOPED_HANDLE_H_
 
 #include <windows.h>
 
-#include <utility>
+#include "base/win/scoped_generic.h"
 
 namespace base::win {
 
+namespace detail {
+[[nodiscard]] inline bool IsKernelHandle(HANDLE handle) noexcept {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+}  // namespace detail
+
 struct NullHandleTraits {
-  static HANDLE Invalid() noexcept { return nullptr; }
+  using Handle = HANDLE;
+  static Handle Invalid() noexcept { return nullptr; }
+  static bool IsValid(Handle handle) noexcept { return detail::IsKernelHandle(handle); }
+  static void Close(Handle handle) noexcept { ::CloseHandle(handle); }
 };
 
 struct FileHandleTraits {
-  static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  using Handle = HANDLE;
+  static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool IsValid(Handle handle) noexcept { return detail::IsKernelHandle(handle); }
+  static void Close(Handle handle) noexcept { ::CloseHandle(handle); }
 };
 
-template <class Traits>
-class GenericScopedHandle {
- public:
-  GenericScopedHandle() noexcept = default;
-  explicit GenericScopedHandle(HANDLE handle) noexcept : handle_(handle) {}
-  GenericScopedHandle(GenericScopedHandle&& other) noexcept : handle_(other.Release()) {}
-  GenericScopedHandle& operator=(GenericScopedHandle&& other) noexcept {
-    Reset(other.Release());
-    return *this;
-  }
-  ~GenericScopedHandle() { Reset(); }
-
-  [[nodiscard]] HANDLE Get() const noexcept { return handle_; }
-  [[nodiscard]] HANDLE Release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
-  // Closes the owned handle (keeping the thread's last error) and takes the new one.
-  void Reset(HANDLE handle = Traits::Invalid()) noexcept {
-    const HANDLE old = std::exchange(handle_, handle);
-    if (old != Traits::Invalid() && old != nullptr) {
-      const DWORD error = ::GetLastError();
-      ::CloseHandle(old);
-      ::SetLastError(error);
-    }
-  }
-  explicit operator bool() const noexcept {
-    return handle_ != Traits::Invalid() && handle_ != nullptr;
-  }
-
- private:
-  HANDLE handle_ = Traits::Invalid();
-};
-
-using ScopedHandle = GenericScopedHandle<NullHandleTraits>;
-using ScopedFileHandle = GenericScopedHandle<FileHandleTraits>;
+using ScopedHandle = ScopedGeneric<NullHandleTraits>;
+using ScopedFileHandle = ScopedGeneric<FileHandleTraits>;
 
 }  // namespace base::win
 
