@@ -5,7 +5,8 @@
 // each (CreateUrlCacheEntryW, CommitUrlCacheEntryW), every other one accessed a day before the
 // begin time and the rest a day after, so that the removal deletes half of them. Printed per size:
 // the time of the removal (one walk over all entries, deleting as it goes), that time per entry
-// walked, and, for scale, the time of deleting the other half directly by URL, without a walk.
+// walked, and, for scale, the time of the same walk when it deletes nothing and the time of
+// deleting the other half directly by URL, without a walk.
 //
 // Usage: cache_removal_bench [N ...]   (default: 1000 10000 50000)
 // Runs in the prefix's own cache and leaves none of its entries behind.
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,12 @@ int Run(int entries) {
   }
   const double fill = Seconds() - fill_start;
 
+  // A walk that deletes nothing (every entry is older than 2038): the cost of the walk alone.
+  const double walk_start = Seconds();
+  const interception::CacheRemovalSummary walk_only =
+      interception::RemoveCacheEntriesSince(std::numeric_limits<std::int32_t>::max());
+  const double walk = Seconds() - walk_start;
+
   const double removal_start = Seconds();
   const interception::CacheRemovalSummary summary = interception::RemoveCacheEntriesSince(kBegin);
   const double removal = Seconds() - removal_start;
@@ -64,13 +72,14 @@ int Run(int entries) {
   const double direct_delete = Seconds() - direct_start;
   test_cache::DeleteEntriesWithPrefix(kPrefix);
 
-  const bool complete = summary.walk_error == ERROR_SUCCESS &&
+  const bool complete = walk_only.removed == 0 && summary.walk_error == ERROR_SUCCESS &&
                         summary.examined >= static_cast<std::uint32_t>(entries) &&
                         summary.removed >= static_cast<std::uint32_t>(entries / 2) &&
                         direct == (entries + 1) / 2;
-  std::printf("%8d %8zu %8u %8u %10.2f %11.1f %12.2f %12.1f %s\n", entries, others,
+  std::printf("%8d %7zu %8u %8u %8.1f %11.1f %9.0f %12.1f %10.1f %s\n", entries, others,
               summary.examined, summary.removed, fill, removal * 1e3,
-              removal * 1e6 / summary.examined, direct_delete * 1e3, complete ? "" : "INCOMPLETE");
+              removal * 1e6 / summary.examined, walk * 1e3, direct_delete * 1e3,
+              complete ? "" : "INCOMPLETE");
   std::fflush(stdout);
   return complete ? 0 : 1;
 }
@@ -82,10 +91,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {1000, 10000, 50000};
   std::printf("cache removal on the Wine prefix's WinINet cache, half of the entries removed\n");
-  std::printf("%8s %8s %8s %8s %10s %11s %12s %12s\n", "entries", "others", "walked", "removed",
-              "fill s", "removal ms", "us/entry", "direct ms");
+  std::printf("%8s %7s %8s %8s %8s %11s %9s %12s %10s\n", "entries", "others", "walked", "removed",
+              "fill s", "removal ms", "us/entry", "walk-only ms", "direct ms");
   int result = 0;
   for (const int size : sizes) result |= Run(size);
-  std::printf("direct ms: deleting the kept half by URL, without a walk, for scale\n");
+  std::printf(
+      "us/entry: removal time per entry walked; walk-only ms: the same walk deleting\n"
+      "nothing; direct ms: deleting the kept half by URL, without a walk\n");
   return result;
 }
