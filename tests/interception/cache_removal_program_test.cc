@@ -191,6 +191,7 @@ TEST(CacheRemovalProgramTest, TheBrowsersCommandLineRemovesFromTheEnginesCacheAn
                     listed.local_file.substr(0, listed.local_file.find(L"\\Content.IE5")).c_str());
       }
     }
+    for (const std::string& message : log) std::printf("  debug.log: %s\n", message.c_str());
     std::printf("  %ls\\CacheIE: %s\n", profile.path().c_str(),
                 profile_cache == INVALID_FILE_ATTRIBUTES ? "not created" : "exists");
     std::fflush(stdout);
