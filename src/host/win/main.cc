@@ -22,6 +22,9 @@ void RunCacheRemovalMode(const base::CommandLine& command_line) {
   const startup::CacheRemovalRequest request = startup::ReadCacheRemovalRequest(command_line);
   // The cache-folder redirection points the engine at the profile while entries are removed.
   process_globals::SetProfilePath(base::win::ToWide(request.profile_path));
+  // The end time bounds nothing. The browser passes its own present in whole seconds, so a bound
+  // would keep what the engine used later in that second or while this program started: entries
+  // the user asked to clear, with success reported. An entry removed too many costs one fetch.
   startup::RemoveCacheEntriesSince(request.begin_time);
 }
 

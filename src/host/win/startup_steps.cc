@@ -9,6 +9,7 @@
 #include "embedding/win/x_wnd.h"
 #include "host/win/child_thread_ie.h"
 #include "host/win/process_globals.h"
+#include "interception/cache_removal.h"
 #include "ipc/messages/view_host_messages.h"
 
 namespace startup {
@@ -28,8 +29,9 @@ void InstallInterceptions() {
   // WinINet, urlmon, shell and window functions.
 }
 
-void RemoveCacheEntriesSince(std::int64_t /*begin_time*/) {
-  // Cache removal (src/interception): delete the engine's cache entries used after begin_time.
+void RemoveCacheEntriesSince(std::int64_t begin_time) {
+  // What went wrong is in the diagnostic log; this mode has nobody to tell.
+  interception::RemoveCacheEntriesSince(begin_time);
 }
 
 void RegisterContainerWindowClass() { XWnd::RegisterContainerClass(); }
