@@ -1,40 +1,37 @@
-# tessel_add_i386_test(NAME <name> SOURCE_DIR <dir>)
-# Builds the CMake project in <dir> as i386 Linux code (-m32) and registers its program <name>,
-# run under qemu-i386 by the native tree's ctest. The 32-bit product's portable code cannot run
-# as Windows code on these machines, but it can run this way, where 32-bit sizes and pointers are
-# what they are in the product. A separate build, since one CMake tree has one target
-# architecture. Needs g++-multilib and qemu-user (scripts/setup.sh installs both). In the sanitizer
-# tree it is built with ASan and UBSan too (their 32-bit runtimes work under qemu-i386).
-include(ExternalProject)
+# tessel_add_i386_test(NAME <name> SOURCES <files...>)
+# Builds <name> as i386 Linux code (-m32) and registers it, run under qemu-i386 by ctest. The 32-bit
+# product's portable code cannot run as Windows code on these machines, but it can run this way,
+# where 32-bit sizes and pointers are what they are in the product. Needs g++-multilib and
+# qemu-user (scripts/setup.sh installs both).
+# The programs are ordinary targets of this tree (no nested build, so the tree's job count holds),
+# linked with one GoogleTest built for i386 from Debian's sources. They are built in one tree only,
+# the one with TESSEL_I386_TESTS on (the native-asan preset), where they also carry ASan and UBSan
+# (their 32-bit runtimes work under qemu-i386).
+option(TESSEL_I386_TESTS "Build and run the i386 test programs under qemu-i386" OFF)
 
 function(tessel_add_i386_test)
-  cmake_parse_arguments(T "" "NAME;SOURCE_DIR" "" ${ARGN})
-  find_program(TESSEL_QEMU_I386 qemu-i386 REQUIRED)
-  set(flags -m32)
-  set(build_type Release)
-  if(TESSEL_SANITIZE)
-    string(APPEND flags
-           " -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer")
-    set(build_type ${CMAKE_BUILD_TYPE})
+  cmake_parse_arguments(T "" "NAME" "SOURCES" ${ARGN})
+  if(NOT TESSEL_I386_TESTS OR TESSEL_WINDOWS OR TESSEL_FUZZ)
+    return()
   endif()
-  set(binary_dir ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_build)
-  ExternalProject_Add(${T_NAME}_project
-    SOURCE_DIR ${T_SOURCE_DIR}
-    BINARY_DIR ${binary_dir}
-    CMAKE_CACHE_ARGS
-      -DCMAKE_BUILD_TYPE:STRING=${build_type}
-      -DCMAKE_C_COMPILER:STRING=${CMAKE_C_COMPILER}
-      -DCMAKE_CXX_COMPILER:STRING=${CMAKE_CXX_COMPILER}
-      -DCMAKE_C_FLAGS:STRING=${flags}
-      -DCMAKE_CXX_FLAGS:STRING=${flags}
-      -DCMAKE_EXE_LINKER_FLAGS:STRING=${flags}
-      -DTESSEL_SOURCE_DIR:PATH=${CMAKE_SOURCE_DIR}
-      -DTESSEL_WERROR:BOOL=${TESSEL_WERROR}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND ""
-    USES_TERMINAL_BUILD ON)
-  add_test(NAME ${T_NAME} COMMAND ${TESSEL_QEMU_I386} ${binary_dir}/${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300 LABELS "native;i386")
+  find_program(TESSEL_QEMU_I386 qemu-i386 REQUIRED)
+  if(NOT TARGET tessel_gtest_i386)
+    set(gtest_dir /usr/src/googletest/googletest)
+    add_library(tessel_gtest_i386 STATIC EXCLUDE_FROM_ALL
+                ${gtest_dir}/src/gtest-all.cc ${gtest_dir}/src/gtest_main.cc)
+    target_include_directories(tessel_gtest_i386 SYSTEM BEFORE PUBLIC ${gtest_dir}/include)
+    target_include_directories(tessel_gtest_i386 PRIVATE ${gtest_dir})
+    target_compile_options(tessel_gtest_i386 PUBLIC -m32 -pthread)
+    target_link_options(tessel_gtest_i386 PUBLIC -m32 -pthread)
+    # GCC 12 at -m32 -O2 sees a false overlap in gtest.cc's std::string concatenation.
+    target_compile_options(tessel_gtest_i386 PRIVATE -Wno-restrict)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  tessel_target_defaults(${T_NAME})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${T_NAME} PRIVATE tessel_gtest_i386)
+  add_test(NAME ${T_NAME} COMMAND ${TESSEL_QEMU_I386} $<TARGET_FILE:${T_NAME}>)
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600 LABELS "native;i386")
   if(TESSEL_SANITIZE)
     # LeakSanitizer stops the process's threads with ptrace, which qemu-user does not provide: the
     # program would hang at exit. Address and undefined-behaviour checks stay on.

@@ -44,6 +44,16 @@ if(TESSEL_FUZZ)
   target_link_options(tessel_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# tessel_precompile_com_headers(target): the Windows, COM and HTML-document headers as one
+# precompiled header of the target (the stand-in control and its tests, whose files each include
+# most of them). No C++ library header: mingw-w64's wchar.h (under <string>) precompiled loses its
+# system-header status, and GCC then warns about its inline wmemcpy in every file.
+function(tessel_precompile_com_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <windows.h> <ole2.h> <oaidl.h> <ocidl.h> <docobj.h> <exdisp.h> <mshtml.h> <mshtmhst.h>
+    <shobjidl.h>)
+endfunction()
+
 # tessel_target_defaults(target): applies the shared flags and the source root include path.
 function(tessel_target_defaults target)
   target_link_libraries(${target} PRIVATE tessel_build_flags)

@@ -34,14 +34,16 @@ if(TESSEL_RUN_WINDOWS_TESTS)
 endif()
 
 # tessel_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [NO_MAIN] [TIMEOUT <s>]
-#                 [LABELS <labels...>] [HTTP_ROOT <dir>])
+#                 [LABELS <labels...>] [HTTP_ROOT <dir>] [SCREEN])
 # HTTP_ROOT: the test runs with the loopback test server up, serving <dir>; the program reads the
 # port from the environment variable TESSEL_HTTP_PORT and the request log's path from
 # TESSEL_HTTP_LOG (one JSON line per request).
+# SCREEN: the program shows windows, takes the focus or reads the screen; such programs take turns
+# (ctest resource lock "screen"), the others run beside each other.
 # One test program = one ctest entry: under Wine each start costs seconds, so group many cases in
 # one program. In the 32-bit Windows tree the program is built but not registered.
 function(tessel_add_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT;HTTP_ROOT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;SCREEN" "NAME;TIMEOUT;HTTP_ROOT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   tessel_target_defaults(${T_NAME})
   if(T_NO_MAIN)
@@ -67,6 +69,9 @@ function(tessel_add_test)
       add_test(NAME ${T_NAME} COMMAND ${command})
       set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED WinePrefix TIMEOUT ${T_TIMEOUT}
                                                 LABELS "windows;${T_LABELS}")
+      if(T_SCREEN)
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK screen)
+      endif()
     endif()
   else()
     add_test(NAME ${T_NAME} COMMAND ${command})
@@ -127,7 +132,7 @@ endfunction()
 # or absolute. OPTIONS go to browser_sim. The outputs go to <binary dir>/<name> (with several
 # scenarios, one folder each, named after the scenario file).
 # The simulators' frame windows sit at one place of the one X screen and screenshots copy the
-# screen: these tests take turns.
+# screen: these tests take turns, with the other programs that use the screen (lock "screen").
 function(tessel_add_scenario_test)
   if(NOT TESSEL_RUN_WINDOWS_TESTS)
     return()
@@ -170,5 +175,5 @@ function(tessel_add_scenario_test)
   endif()
   add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED WinePrefix TIMEOUT 300
-                                          RESOURCE_LOCK browser_sim_frame LABELS "windows;e2e")
+                                          RESOURCE_LOCK screen LABELS "windows;e2e")
 endfunction()

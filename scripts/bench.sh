@@ -17,7 +17,7 @@ scripts/setup.sh
 out=build/bench
 mkdir -p "$out"
 echo "=== building the benchmarks (native, windows-x64)"
-scripts/build.sh native --target pickle_bench >/dev/null
+scripts/build.sh native --target pickle_bench url_bench >/dev/null
 scripts/build.sh windows-x64 --target ipc_timing >/dev/null
 scripts/prepare-wineprefix.sh "$PWD/build/windows-x64/wineprefix" build/windows-x64
 echo "=== pickle_bench"

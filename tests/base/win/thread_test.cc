@@ -156,7 +156,8 @@ TEST(EventWatcherTest, AStoppedWatchNeverCallsTheDelegate) {
   ::Sleep(50);
   EXPECT_TRUE(watcher.StopWatch());
   EXPECT_FALSE(watcher.StopWatch());
-  loop.PostAfter([&] { loop.Quit(); }, 30);
+  // Fence: a task the pool's callback posted before the stop is queued ahead of this one.
+  loop.Post([&] { loop.Quit(); });
   loop.Run();
   EXPECT_TRUE(delegate.signalled.empty());
 }
