@@ -233,8 +233,8 @@ expect control call Close with control=1 within 1 s
   driver_.log_lines = {{"1\t1\tcall\tClose", 5},  // before the entries above: passed over
                        {"2\t1\tcall\tCreate\tthread=7\tqpc=99", 6},
                        {"3\t1\tcall\tDoVerb\tverb=-1\twindow=0x00000500", 7}};
-  // Create and DoVerb were met at once; no Close for 100 ms is polled until the time is up, then
-  // the Close expectation polls once more before its entry is logged.
+  // The first poll reads the log: Create and DoVerb; no Close for 100 ms is polled until the time
+  // is up, then the Close expectation polls once more before its entry is logged.
   for (int i = 0; i < 6; ++i) FireTimer();
   driver_.log_lines = {{"4\t1\tcall\tClose\tsave_option=1", 8}};
   FireTimer();
