@@ -5,6 +5,7 @@
 #include "base/file_path.h"
 #include "base/win/wide.h"
 #include "crash/crash_handler.h"
+#include "embedding/win/c_web_browser.h"
 #include "embedding/x_thread_guard.h"
 #include "embedding/x_wnd.h"
 #include "host/child_thread_ie.h"
@@ -36,10 +37,7 @@ void RegisterContainerWindowClass() { XWnd::RegisterContainerClass(); }
 
 void InitPendingCreationList() { XWnd::InitializePendingCreationList(); }
 
-void StartContainerSite() {
-  // Container site (src/embedding): event-sink factory, buffer lock, link to the document host
-  // handler, thread-local slot of the hosting window.
-}
+void StartContainerSite() { CWebBrowser::Instance().Start(); }
 
 void StartThreadGuard() { XThreadGuard::Start(); }
 
