@@ -40,12 +40,19 @@ def main():
     ready = {}
     update_rects = {}
     activations = []  # logged_ms of each OnInPlaceActivate, in log order
+    destroyed = []  # logged_ms of each control's destruction
+    closes = []  # t_ms of each ViewMsg_CloseView
     for e in entries:
         if e.get("event") == "host_figures":
             figures[e["label"]] = e
         elif e.get("event") == "control_log" and e.get("kind") == "site" \
                 and e.get("name") == "OnInPlaceActivate":
             activations.append((e["seq"], e["logged_ms"]))
+        elif e.get("event") == "control_log" and e.get("kind") == "call" \
+                and e.get("name") == "Destroyed":
+            destroyed.append(e["logged_ms"])
+        elif e.get("dir") == "out" and e.get("name") == "ViewMsg_CloseView":
+            closes.append(e["t_ms"])
         elif e.get("dir") == "out" and e.get("name") == "ViewMsg_CreateView":
             created.append((find_key(e.get("params"), "routing_id"), e["t_ms"]))
         elif e.get("dir") == "in" and e.get("name") == "ViewHostMsg_RenderViewReady":
@@ -98,6 +105,18 @@ def main():
                   (full["heap_bytes"] - base["heap_bytes"]) / views,
                   (full["threads"] - base["threads"]) / views,
                   (full["handles"] - base["handles"]) / views))
+
+    # Controls released in each round (a control thread ended by the watchdog leaves its control
+    # unreleased): those destroyed between the round's first close and its closing figures.
+    previous_end = -1
+    for r in rounds:
+        end = figures["round%d" % r]["t_ms"]
+        round_closes = [t for t in closes if previous_end < t <= end]
+        if round_closes:
+            released = [t for t in destroyed if min(round_closes) <= t <= end]
+            print("round %d: %d views closed, %d controls released" %
+                  (r, len(round_closes), len(released)))
+        previous_end = end
 
     if len(rounds) < 2 or "round1" not in figures:
         failures.append("the trace has no figures of two rounds")

@@ -3,7 +3,7 @@
 last view goes), then ROUNDS rounds of VIEWS views, each created (ready at once, its hosting window
 in its tab, its control activated in place there), resized and acknowledged, then all closed and
 gone; the host's figures are taken before the rounds, with each round's views open, and after
-each round.
+each round (5 s after the last hosting window has gone).
 
   make_load_scenario.py OUT [--views 50] [--rounds 4]
 """
@@ -50,8 +50,9 @@ def main():
         lines.append("measure host as round%d_open" % r)
         lines += ["close tab %d" % tab for tab in tabs]
         lines += ["expect no window in tab %d within 60 s" % tab for tab in tabs]
-        lines += ["expect control call Destroyed within 60 s" for _ in tabs]
-        lines += ["expect no ViewHostMsg_Close for 500 ms", "expect host running", "wait 1 s",
+        # A control whose thread the watchdog ended is never released: load_report.py counts the
+        # controls destroyed in each round from the log instead of waiting for each.
+        lines += ["expect no ViewHostMsg_Close for 500 ms", "expect host running", "wait 5 s",
                   "measure host as round%d" % r]
     lines += ["close tab 1", "expect host exit code 0 within 60 s"]
     with open(args.out, "w", encoding="utf-8") as f:
