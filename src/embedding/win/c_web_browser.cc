@@ -1,6 +1,5 @@
 #include "embedding/win/c_web_browser.h"
 
-#include <downloadmgr.h>
 #include <mshtmhst.h>
 #include <mshtml.h>
 
@@ -73,7 +72,7 @@ STDMETHODIMP CWebBrowser::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IStorage*>(this);
   } else if (iid == IID_IServiceProvider) {
     *out = static_cast<IServiceProvider*>(this);
-  } else if (iid == IID_IDocHostUIHandler && ui_handler_) {
+  } else if (iid == kDocHostUIHandlerIid && ui_handler_) {
     return ui_handler_->QueryInterface(iid, out);
   } else if (iid == IID_IDispatch && ui_dispatch_) {
     // The document host handler answers the ambient properties. Without one the site has no
@@ -111,7 +110,7 @@ STDMETHODIMP CWebBrowser::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlace
 
 STDMETHODIMP CWebBrowser::Exec(const GUID* group, DWORD command, DWORD /*options*/, VARIANT* in,
                                VARIANT* out) {
-  if (!group || *group != CGID_DocHostCommandHandler) return OLECMDERR_E_NOTSUPPORTED;
+  if (!group || *group != kDocHostCommandHandler) return OLECMDERR_E_NOTSUPPORTED;
   switch (command) {
     case OLECMDID_SHOWSCRIPTERROR:
       // Scripts keep running and no dialog is shown; the view hears of the error.
@@ -166,7 +165,7 @@ HRESULT CWebBrowser::ShowMessage(VARIANT* in, VARIANT* out) noexcept {
 STDMETHODIMP CWebBrowser::QueryService(REFGUID service, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (service != IID_IDownloadManager || iid != IID_IDownloadManager) return E_NOINTERFACE;
+  if (service != kDownloadManagerIid || iid != kDownloadManagerIid) return E_NOINTERFACE;
   CBrowserWnd* window = ThreadWindow();
   if (!window) return E_NOINTERFACE;
   return window->QueryDownloadManager(out);

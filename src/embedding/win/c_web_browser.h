@@ -30,6 +30,14 @@ class CWebBrowser final : public IOleClientSite,
  public:
   using EventSinkFactory = CBrowserEvent* (*)();
 
+  // CGID_DocHostCommandHandler, IID_IDocHostUIHandler and IID_IDownloadManager (not in the import libraries).
+  static constexpr GUID kDocHostCommandHandler = {
+      0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+  static constexpr GUID kDocHostUIHandlerIid = {
+      0xbd3f23c0, 0xd43e, 0x11cf, {0x89, 0x3b, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x1a}};
+  static constexpr GUID kDownloadManagerIid = {
+      0x988934a4, 0x064b, 0x11d3, {0xbb, 0x80, 0x00, 0x10, 0x4b, 0x35, 0xe7, 0xf9}};
+
   // The process's site; never destroyed (controls may call it until the process ends).
   [[nodiscard]] static CWebBrowser& Instance() noexcept;
 
