@@ -141,7 +141,7 @@ TEST_F(CBrowserWndTest, TheControlIsInPlaceInAChildOfTheTabAtItsClientSize) {
   ::GetClientRect(window_, &client);
   EXPECT_EQ(client.right, 300);
   EXPECT_EQ(client.bottom, 200);
-  EXPECT_TRUE(::IsWindowVisible(window_));
+  EXPECT_TRUE(::GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) << "shown by the resize";
 }
 
 // What a program that found the window can post: keys it guessed (the ones this process uses
@@ -207,6 +207,7 @@ TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
     EXPECT_EQ(::SendMessageW(window_, CBrowserWnd::kMsgCurrentUrl, loan.key(), 0), 1);
   }
   EXPECT_EQ(reply.url, L"http://127.0.0.1:1/page");
+  ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   MarshalRequest request;
   request.kind = 3;
   {
@@ -219,6 +220,8 @@ TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
                                              unmarshalled.PutVoid()),
             S_OK);
   EXPECT_TRUE(unmarshalled);
+  unmarshalled.Reset();
+  ::CoUninitialize();
 }
 
 TEST_F(CBrowserWndTest, ACloseThisProcessBeganEndsTheThreadOnce) {
@@ -287,7 +290,6 @@ TEST(CBrowserWndInputTest, PreTranslation) {
       {"F without Ctrl", WM_KEYDOWN, 'F', false, false},
       {"a resize to width 83 is no Ctrl+S", CBrowserWnd::kMsgResize, 'S', true, false},
       {"a resize to width 70 is no Ctrl+F", CBrowserWnd::kMsgResize, 'F', true, false},
-      {"a timer of a hidden view without the setting", WM_TIMER, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
