@@ -40,7 +40,17 @@ class TestBrowserWnd : public CBrowserWnd {
   }
   void OnControlThreadExit() override {
     ++exits;
+    exit_thread = ::GetCurrentThreadId();
     CBrowserWnd::OnControlThreadExit();
+  }
+  void DestroyControl() override {
+    // A control that never lets go of its thread.
+    while (hang_on_destroy.load()) ::Sleep(50);
+    CBrowserWnd::DestroyControl();
+  }
+  bool PreTranslateKey(const MSG& message) override {
+    keys.push_back(message.message);
+    return false;
   }
 
   std::vector<std::wstring> navigations;  // control thread; read once it has ended
@@ -49,6 +59,9 @@ class TestBrowserWnd : public CBrowserWnd {
   int favicons = 0;
   int page_closes = 0;
   std::atomic<int> exits = 0;
+  std::atomic<DWORD> exit_thread = 0;
+  std::atomic<bool> hang_on_destroy = false;
+  std::vector<UINT> keys;
 };
 
 void Pump() {
@@ -128,7 +141,7 @@ TEST_F(CBrowserWndTest, TheControlIsInPlaceInAChildOfTheTabAtItsClientSize) {
   ::GetClientRect(window_, &client);
   EXPECT_EQ(client.right, 300);
   EXPECT_EQ(client.bottom, 200);
-  EXPECT_TRUE(::IsWindowVisible(window_));
+  EXPECT_TRUE(::GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) << "shown by the resize";
 }
 
 // What a program that found the window can post: keys it guessed (the ones this process uses
@@ -194,6 +207,7 @@ TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
     EXPECT_EQ(::SendMessageW(window_, CBrowserWnd::kMsgCurrentUrl, loan.key(), 0), 1);
   }
   EXPECT_EQ(reply.url, L"http://127.0.0.1:1/page");
+  ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   MarshalRequest request;
   request.kind = 3;
   {
@@ -206,6 +220,8 @@ TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
                                              unmarshalled.PutVoid()),
             S_OK);
   EXPECT_TRUE(unmarshalled);
+  unmarshalled.Reset();
+  ::CoUninitialize();
 }
 
 TEST_F(CBrowserWndTest, ACloseThisProcessBeganEndsTheThreadOnce) {
@@ -229,6 +245,82 @@ TEST_F(CBrowserWndTest, APageThatClosesItselfTearsTheControlDown) {
   EXPECT_EQ(browser_.page_closes, 1);
   EXPECT_TRUE(browser_.destroyed_by_page());
   EXPECT_EQ(browser_.exits.load(), 1);
+}
+
+// A control thread that hangs in its teardown is ended by the watchdog, which tells the window
+// once; the thread's entry leaves the watch table.
+TEST_F(CBrowserWndTest, AHungTeardownIsEndedByTheWatchdogAndToldOnce) {
+  browser_.hang_on_destroy.store(true);
+  const DWORD control_thread = browser_.control_thread_id();
+  ASSERT_TRUE(browser_.BeginClose());
+  EXPECT_EQ(XThreadGuard::WatchedCount(), 1);
+  ASSERT_TRUE(WaitPumping(browser_.control_thread(), 13000)) << "ended within the budget";
+  for (int i = 0; i < 100 && browser_.exits.load() == 0; ++i) ::Sleep(10);
+  EXPECT_EQ(browser_.exits.load(), 1);
+  EXPECT_NE(browser_.exit_thread.load(), control_thread) << "told by the watchdog";
+  DWORD exit_code = 1;
+  EXPECT_TRUE(::GetExitCodeThread(browser_.control_thread(), &exit_code))
+      << "the window's own handle is still open";
+  EXPECT_EQ(exit_code, 0u);
+  EXPECT_EQ(XThreadGuard::WatchedCount(), 0);
+}
+
+// The loop's pre-translation, on a window without a control (no call reaches a control here).
+TEST(CBrowserWndInputTest, PreTranslation) {
+  CWebBrowser::Instance().Start();
+  TestBrowserWnd window;
+  window.AttachSite(nullptr, &CWebBrowser::Instance(), false, nullptr);
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  const auto hold_ctrl = [&](bool down) {
+    keys[VK_CONTROL] = down ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+  };
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM wparam;
+    bool ctrl;
+    bool consumed;
+  };
+  const Case cases[] = {
+      {"Ctrl+F goes to the view's key handling, not to the control", WM_KEYDOWN, 'F', true, true},
+      {"Ctrl+N", WM_KEYDOWN, 'N', true, true},
+      {"Ctrl+S without a control goes on", WM_KEYDOWN, 'S', true, false},
+      {"F without Ctrl", WM_KEYDOWN, 'F', false, false},
+      {"a resize to width 83 is no Ctrl+S", CBrowserWnd::kMsgResize, 'S', true, false},
+      {"a resize to width 70 is no Ctrl+F", CBrowserWnd::kMsgResize, 'F', true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hold_ctrl(c.ctrl);
+    MSG message{nullptr, c.message, c.wparam, 0, 0, {}};
+    EXPECT_EQ(window.PreTranslateMessage(message), c.consumed);
+  }
+  hold_ctrl(false);
+}
+
+TEST(CBrowserWndInputTest, TimersOfAHiddenViewAreThinnedOut) {
+  CWebBrowser::Instance().Start();
+  TestBrowserWnd window;
+  window.AttachSite(nullptr, &CWebBrowser::Instance(), false, nullptr);
+  ASSERT_TRUE(CWebBrowser::Instance().filter_timer_messages());
+  ASSERT_EQ(window.visibility(), CBrowserWnd::kHidden);
+  int passed = 0;
+  for (int i = 0; i < 100; ++i) {
+    MSG message{nullptr, WM_TIMER, 1, 0, 0, {}};
+    if (!window.PreTranslateMessage(message)) ++passed;
+  }
+  EXPECT_EQ(passed, 5) << "one in 20";
+  for (int i = 0; i < 10; ++i) {
+    MSG message{nullptr, WM_TIMER, 0x1002, 0, 0, {}};
+    EXPECT_FALSE(window.PreTranslateMessage(message)) << "timer 0x1002 always runs";
+  }
+  window.set_visibility(CBrowserWnd::kShown);
+  for (int i = 0; i < 10; ++i) {
+    MSG message{nullptr, WM_TIMER, 1, 0, 0, {}};
+    EXPECT_FALSE(window.PreTranslateMessage(message)) << "a shown view's timers all run";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The container site: its fixed answers, and the per-thread choice of hosting window.
 #include "embedding/win/c_web_browser.h"
 
-#include <downloadmgr.h>
 #include <gtest/gtest.h>
 #include <mshtmhst.h>
 #include <windows.h>
@@ -61,7 +60,7 @@ TEST_F(CWebBrowserTest, QueryInterfaceAnswersItsSixInterfacesWithoutCounting) {
       {"IOleCommandTarget", &IID_IOleCommandTarget, static_cast<IOleCommandTarget*>(&site_)},
       {"IStorage", &IID_IStorage, static_cast<IStorage*>(&site_)},
       {"IServiceProvider", &IID_IServiceProvider, static_cast<IServiceProvider*>(&site_)},
-      {"IDocHostUIHandler without a handler", &IID_IDocHostUIHandler, nullptr},
+      {"IDocHostUIHandler without a handler", &CWebBrowser::kDocHostUIHandlerIid, nullptr},
       {"IDispatch without a handler", &IID_IDispatch, nullptr},
       {"IOleWindow", &IID_IOleWindow, nullptr},
   };
@@ -141,9 +140,9 @@ TEST_F(CWebBrowserTest, ExecAnswersOnlyScriptErrorsAndMessages) {
   const Case cases[] = {
       {"null group", nullptr, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_NOTSUPPORTED},
       {"another group", &other, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_NOTSUPPORTED},
-      {"another command", &CGID_DocHostCommandHandler, 1, OLECMDERR_E_NOTSUPPORTED},
-      {"script error", &CGID_DocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, S_OK},
-      {"message without a document", &CGID_DocHostCommandHandler, OLECMDID_SHOWMESSAGE,
+      {"another command", &CWebBrowser::kDocHostCommandHandler, 1, OLECMDERR_E_NOTSUPPORTED},
+      {"script error", &CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, S_OK},
+      {"message without a document", &CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWMESSAGE,
        OLECMDERR_E_NOTSUPPORTED},
   };
   for (const Case& c : cases) {
@@ -155,11 +154,11 @@ TEST_F(CWebBrowserTest, ExecAnswersOnlyScriptErrorsAndMessages) {
   EXPECT_EQ(own.script_errors, 1);
   VARIANT out;
   ::VariantInit(&out);
-  ASSERT_EQ(site_.Exec(&CGID_DocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
+  ASSERT_EQ(site_.Exec(&CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
             S_OK);
   EXPECT_EQ(V_VT(&out), VT_BOOL);
   EXPECT_EQ(V_BOOL(&out), VARIANT_TRUE) << "scripts keep running";
-  ASSERT_EQ(site_.Exec(&CGID_DocHostCommandHandler, OLECMDID_SHOWMESSAGE, 0, nullptr, &out),
+  ASSERT_EQ(site_.Exec(&CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWMESSAGE, 0, nullptr, &out),
             OLECMDERR_E_NOTSUPPORTED);
   EXPECT_EQ(V_BOOL(&out), VARIANT_FALSE) << "the control shows it";
 }
@@ -189,13 +188,13 @@ TEST_F(CWebBrowserTest, QueryServiceReachesOnlyTheCallingThreadsDownloadManager)
   SiteTestWindow own;
   site_.SetActiveWindow(&own);
   void* out = nullptr;
-  EXPECT_EQ(site_.QueryService(IID_IDownloadManager, IID_IDownloadManager, &out), E_NOINTERFACE);
+  EXPECT_EQ(site_.QueryService(CWebBrowser::kDownloadManagerIid, CWebBrowser::kDownloadManagerIid, &out), E_NOINTERFACE);
   EXPECT_EQ(own.download_manager_queries, 0) << "no window of this thread";
   site_.SetThreadWindow(&own);
-  EXPECT_EQ(site_.QueryService(IID_IDownloadManager, IID_IUnknown, &out), E_NOINTERFACE);
-  EXPECT_EQ(site_.QueryService(IID_IUnknown, IID_IDownloadManager, &out), E_NOINTERFACE);
+  EXPECT_EQ(site_.QueryService(CWebBrowser::kDownloadManagerIid, IID_IUnknown, &out), E_NOINTERFACE);
+  EXPECT_EQ(site_.QueryService(IID_IUnknown, CWebBrowser::kDownloadManagerIid, &out), E_NOINTERFACE);
   EXPECT_EQ(own.download_manager_queries, 0);
-  EXPECT_EQ(site_.QueryService(IID_IDownloadManager, IID_IDownloadManager, &out), E_NOINTERFACE);
+  EXPECT_EQ(site_.QueryService(CWebBrowser::kDownloadManagerIid, CWebBrowser::kDownloadManagerIid, &out), E_NOINTERFACE);
   EXPECT_EQ(own.download_manager_queries, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/win/render_view_ie.h"
+#include "ipc/messages/window_open_disposition.h"
 
 namespace {
 
