@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-#include "base/critical_section.h"
+#include "base/win/critical_section.h"
 #include "base/ref_counted.h"
 #include "base/win/com_ptr.h"
 
