@@ -76,6 +76,96 @@ TEST(ScenarioTest, ReadsEveryKindOfStep) {
   }
 }
 
+TEST(ScenarioTest, ReadsTheStepsThatLookAtTheHostsWindowsAndControl) {
+  struct Row {
+    const char* line;
+    StepKind kind;
+    int tab;
+    const char* argument;  // control log kind, key, label
+    const char* name;
+    std::int64_t number;  // window message
+    std::size_t conditions;
+    std::optional<int> duration_ms;
+  };
+  const Row rows[] = {
+      {"expect window in tab 1", StepKind::kExpectWindow, 1, "", "", 0, 0, std::nullopt},
+      {"expect window in tab 2 with class=Container width=$TAB_WIDTH_2 within 5 s",
+       StepKind::kExpectWindow, 2, "", "", 0, 2, 5000},
+      {"expect no window in tab 3 within 10 s", StepKind::kExpectNoWindow, 3, "", "", 0, 0, 10000},
+      {"expect window message 0x100 in tab 1 with wparam=0x46 within 2 s",
+       StepKind::kExpectWindowMessage, 1, "", "", 0x100, 1, 2000},
+      {"expect no window message 0x104 in tab 1 for 1 s", StepKind::kExpectNoWindowMessage, 1, "",
+       "", 0x104, 0, 1000},
+      {"expect control call DoVerb with verb=-1 window=$WINDOW_1", StepKind::kExpectControl, 0,
+       "call", "DoVerb", 0, 2, std::nullopt},
+      {"expect control site OnInPlaceActivate within 3 s", StepKind::kExpectControl, 0, "site",
+       "OnInPlaceActivate", 0, 0, 3000},
+      {"expect no control note ServerKey with key=70 for 1 s", StepKind::kExpectNoControl, 0,
+       "note", "ServerKey", 0, 1, 1000},
+      {"press ctrl+F in tab 1", StepKind::kPressKey, 1, "ctrl+F", "", 0, 0, std::nullopt},
+      {"control of tab 4 does open second.html", StepKind::kControlDoes, 4, "", "", 0, 0,
+       std::nullopt},
+      {"post 0x9400 to main window wparam 1 lparam $BROWSER_PTR_1", StepKind::kPostWindow, 0, "",
+       "", 0x9400, 0, std::nullopt},
+      {"post 0x0FC5 to window of tab 2 wparam 0x10", StepKind::kPostWindow, 2, "", "", 0x0FC5, 0,
+       std::nullopt},
+      {"measure host as round1", StepKind::kMeasureHost, 0, "round1", "", 0, 0, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const Step step = ParseOne(row.line);
+    EXPECT_EQ(step.kind, row.kind);
+    EXPECT_EQ(step.tab, row.tab);
+    EXPECT_EQ(step.argument, row.argument);
+    EXPECT_EQ(step.name, row.name);
+    EXPECT_EQ(step.number, row.number);
+    EXPECT_EQ(step.conditions.size(), row.conditions);
+    EXPECT_EQ(step.duration_ms, row.duration_ms);
+  }
+  EXPECT_EQ(ParseOne("control of tab 1 does hang 40000").values,
+            (std::vector<std::string>{"hang", "40000"}));
+  EXPECT_EQ(ParseOne("post 0x9400 to main window wparam 1 lparam -1").values,
+            (std::vector<std::string>{"1", "-1"}));
+  EXPECT_TRUE(ParseOne("post 0x9400 to main window").flag);
+}
+
+TEST(ScenarioTest, ReadsKeys) {
+  struct Row {
+    const char* text;
+    std::optional<unsigned> key;
+    bool ctrl, shift, alt;
+  };
+  const Row rows[] = {
+      {"A", 0x41, false, false, false},
+      {"7", 0x37, false, false, false},
+      {"F1", 0x70, false, false, false},
+      {"F24", 0x87, false, false, false},
+      {"ctrl+F", 0x46, true, false, false},
+      {"alt+F6", 0x75, false, false, true},
+      {"ctrl+shift+N", 0x4E, true, true, false},
+      {"Shift", 0x10, false, false, false},
+      {"Tab", 0x09, false, false, false},
+      {"0x5B", 0x5B, false, false, false},
+      {"F25", std::nullopt, false, false, false},
+      {"F0", std::nullopt, false, false, false},
+      {"meta+A", std::nullopt, false, false, false},
+      {"a", std::nullopt, false, false, false},
+      {"", std::nullopt, false, false, false},
+      {"0x100", std::nullopt, false, false, false},
+      {"ctrl+", std::nullopt, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<browser_sim::KeyPress> key = browser_sim::ParseKey(row.text);
+    ASSERT_EQ(key.has_value(), row.key.has_value());
+    if (!key) continue;
+    EXPECT_EQ(key->key, *row.key);
+    EXPECT_EQ(key->ctrl, row.ctrl);
+    EXPECT_EQ(key->shift, row.shift);
+    EXPECT_EQ(key->alt, row.alt);
+  }
+}
+
 TEST(ScenarioTest, ReadsExpectations) {
   Step step = ParseOne(
       "expect ViewHostMsg_FrameNavigate on tab 1 with page_id=1 \"title=a b\" url~=/x within 2.5 "
@@ -189,6 +279,17 @@ TEST(ScenarioTest, ReportsTheFirstErrorWithItsLine) {
       {"send message 0x10002 to tab", 1, "to tab N"},
       {"\"start\" host", 1, "unknown step"},  // a quoted word is never a keyword
       {"title", 1, "title is missing"},
+      {"expect window tab 1", 1, "in tab N"},
+      {"expect control call", 1, "name is missing"},
+      {"expect control chat X", 1, "call, site, event or note"},
+      {"expect no control note X within 1 s", 1, "for D"},
+      {"expect no window message 0x100 in tab 1", 1, "for D"},
+      {"press ctrl+meta in tab 1", 1, "unknown key"},
+      {"press A tab 1", 1, "in tab N"},
+      {"control of tab 1 does", 1, "request is missing"},
+      {"post 0x10000 to main window", 1, "window message number"},
+      {"post 0x9400 to tab 1", 1, "to main window"},
+      {"measure browser", 1, "measure host"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ipc/ipc_sync_message.h"
@@ -53,6 +55,10 @@ class FakeDriver : public browser_sim::SessionDriver {
   void Finished() override { finished = true; }
   gfx::Rect WindowRect(std::uint32_t) const override { return gfx::Rect(1, 2, 3, 4); }
   gfx::Rect RootWindowRect(std::uint32_t) const override { return gfx::Rect(0, 0, 9, 9); }
+  std::vector<browser_sim::ChildWindow> TabChildWindows(std::int32_t routing_id) override {
+    return routing_id == 1 ? children : std::vector<browser_sim::ChildWindow>();
+  }
+  std::vector<ControlLogLine> ReadControlLog() override { return std::exchange(log_lines, {}); }
 
   // The names of the messages sent, in order.
   std::vector<std::string> SentNames() const {
@@ -79,6 +85,8 @@ class FakeDriver : public browser_sim::SessionDriver {
   std::vector<std::string> screenshots;
   std::vector<Timer> timers;
   bool finished = false;
+  std::vector<browser_sim::ChildWindow> children;  // of tab 1
+  std::vector<ControlLogLine> log_lines;           // not yet read
 };
 
 class SessionTest : public ::testing::Test {
@@ -210,6 +218,92 @@ create tab 5
   session_->OnHostExit(0);
   EXPECT_TRUE(session_->finished());
   EXPECT_FALSE(session_->passed());
+}
+
+TEST_F(SessionTest, ControlLogExpectationsFollowTheLogInOrder) {
+  driver_.children = {{0x500, "Container", "Browser", 3, 4, true, 0x7000}};
+  Run(R"(start host
+create tab 1
+expect window in tab 1 with class=Container title=Browser width=$TAB_WIDTH_1 height=$TAB_HEIGHT_1
+expect control call Create within 1 s
+expect control call DoVerb with verb=-1 window=$WINDOW_1
+expect no control call Close for 100 ms
+expect control call Close with control=1 within 1 s
+)");
+  driver_.log_lines = {{"1\t1\tcall\tClose", 5},  // before the entries above: passed over
+                       {"2\t1\tcall\tCreate\tthread=7\tqpc=99", 6},
+                       {"3\t1\tcall\tDoVerb\tverb=-1\twindow=0x00000500", 7}};
+  // The first poll reads the log: Create and DoVerb; no Close for 100 ms is polled until the time
+  // is up, then the Close expectation polls once more before its entry is logged.
+  for (int i = 0; i < 6; ++i) FireTimer();
+  driver_.log_lines = {{"4\t1\tcall\tClose\tsave_option=1", 8}};
+  FireTimer();
+  EXPECT_TRUE(driver_.pipe_closed) << session_->Summary();
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+  const std::vector<std::string> outline = TraceOutline();
+  EXPECT_EQ(std::count(outline.begin(), outline.end(), "control_log"), 4);
+  EXPECT_NE(trace_text_.str().find("\"fields\":\"thread=7\""), std::string::npos);
+}
+
+TEST_F(SessionTest, HostChecksFailWithWhatTheySaw) {
+  struct Row {
+    const char* step;
+    const char* log_line;  // what the control logs meanwhile ("" nothing)
+    const char* failure_part;
+  };
+  const Row rows[] = {
+      {"expect no control note ServerKey with key=70 for 100 ms", "1\t1\tnote\tServerKey\tkey=70",
+       "entry 1 (note ServerKey) came"},
+      {"expect control note ServerKey with key=70 within 100 ms", "1\t1\tnote\tServerKey\tkey=65",
+       "entry 1 has key=65"},
+      {"expect window in tab 1 with class=Container within 100 ms", "",
+       "has class \"Shell Embedding\""},
+      {"expect no window in tab 1 within 100 ms", "", "still holds 1 window(s)"},
+      {"expect window in tab 2 within 100 ms", "", "tab 2 has no child window"},
+      {"expect window in tab 1 with colour=red", "", "no field colour"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    Reset();
+    driver_.children = {{0x600, "Shell Embedding", "", 10, 10, true, 0}};
+    if (*row.log_line) driver_.log_lines = {{row.log_line, 1}};
+    Run(std::string("start host\n") + row.step + "\n");
+    for (int i = 0; i < 10 && session_->failures().empty(); ++i) FireTimer();
+    ASSERT_EQ(session_->failures().size(), 1u);
+    EXPECT_NE(session_->failures()[0].find(row.failure_part), std::string::npos)
+        << session_->failures()[0];
+    session_->OnHostExit(0);
+  }
+}
+
+TEST_F(SessionTest, WindowMessagesToTheTabsAreExpectedInOrder) {
+  Run(R"(start host
+expect window message 0x100 in tab 1 with wparam=0x46 within 1 s
+expect no window message 0x100 in tab 1 with wparam=0x74 for 100 ms
+expect window message 0x104 in tab 1 with wparam=0x75 lparam=-1 within 1 s
+)");
+  session_->OnWindowMessage(1, 0x104, 0x75, -1);  // before the first match: passed over
+  session_->OnWindowMessage(2, 0x100, 0x46, 0);   // another tab
+  session_->OnWindowMessage(1, 0x100, 0x46, 0);
+  FireTimer();
+  for (int i = 0; i < 6; ++i) FireTimer();  // the quiet 100 ms
+  EXPECT_TRUE(session_->failures().empty()) << session_->Summary();
+  session_->OnWindowMessage(1, 0x104, 0x75, -1);
+  FireTimer();
+  EXPECT_TRUE(driver_.pipe_closed) << session_->Summary();
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+
+  Reset();
+  Run(R"(start host
+expect no window message 0x100 in tab 1 with wparam=0x74 for 100 ms
+)");
+  session_->OnWindowMessage(1, 0x100, 0x74, 0);
+  FireTimer();
+  ASSERT_EQ(session_->failures().size(), 1u);
+  EXPECT_NE(session_->failures()[0].find("received it"), std::string::npos);
+  session_->OnHostExit(0);
 }
 
 TEST_F(SessionTest, QuietPeriods) {

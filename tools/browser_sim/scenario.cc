@@ -136,6 +136,19 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
+struct NamedKey {
+  std::string_view name;
+  unsigned key;
+};
+
+// Virtual key codes of the keys scenarios name.
+constexpr NamedKey kNamedKeys[] = {
+    {"Tab", 0x09},    {"Enter", 0x0D},     {"Shift", 0x10},  {"Ctrl", 0x11},     {"Alt", 0x12},
+    {"Escape", 0x1B}, {"Space", 0x20},     {"PageUp", 0x21}, {"PageDown", 0x22}, {"End", 0x23},
+    {"Home", 0x24},   {"Left", 0x25},      {"Up", 0x26},     {"Right", 0x27},    {"Down", 0x28},
+    {"Delete", 0x2E}, {"Backspace", 0x08},
+};
+
 // Parses the words after the first; fills step or returns an error message.
 using StepParser = std::string (*)(Cursor& in, Step& step);
 
@@ -490,21 +503,29 @@ std::string ParseCondition(const std::string& token, Step& step) {
 
 std::string ParseMessageExpectation(Cursor& in, Step& step, StepKind kind);
 
+std::string ParseWindowExpectation(Cursor& in, Step& step, bool none);
+std::string ParseControlExpectation(Cursor& in, Step& step, bool none);
+
 std::string ParseExpect(Cursor& in, Step& step) {
-  if (in.Word("nothing")) {
-    if (!in.Word("for")) return "expected \"expect nothing for D\"";
-    step.kind = StepKind::kExpectNothing;
-    step.duration_ms = in.Duration();
-    if (!step.duration_ms) return kDurationExpected;
-    return NeedEnd(in);
-  }
-  if (in.Word("no")) {
+  if (in.Word("window")) return ParseWindowExpectation(in, step, false);
+  if (in.Word("control")) return ParseControlExpectation(in, step, false);
+  if (in.PeekWord("no")) {
+    in.Word("no");
+    if (in.Word("window")) return ParseWindowExpectation(in, step, true);
+    if (in.Word("control")) return ParseControlExpectation(in, step, true);
     const std::optional<std::string> name = in.Any();
     if (!name) return "the message name is missing";
     step.kind = StepKind::kExpectNo;
     step.name = *name;
     if (std::string error = ParseOnTab(in, step); !error.empty()) return error;
     if (!in.Word("for")) return "expected \"for D\"";
+    step.duration_ms = in.Duration();
+    if (!step.duration_ms) return kDurationExpected;
+    return NeedEnd(in);
+  }
+  if (in.Word("nothing")) {
+    if (!in.Word("for")) return "expected \"expect nothing for D\"";
+    step.kind = StepKind::kExpectNothing;
     step.duration_ms = in.Duration();
     if (!step.duration_ms) return kDurationExpected;
     return NeedEnd(in);
@@ -576,6 +597,136 @@ std::string ParseMessageExpectation(Cursor& in, Step& step, StepKind kind) {
   return NeedEnd(in);
 }
 
+// "with FIELD=VALUE ..." up to "within" or "for".
+std::string ParseConditions(Cursor& in, Step& step) {
+  if (!in.Word("with")) return "";
+  while (!in.AtEnd() && !in.PeekWord("within") && !in.PeekWord("for")) {
+    if (std::string error = ParseCondition(*in.Any(), step); !error.empty()) return error;
+  }
+  return step.conditions.empty() ? "expected FIELD=VALUE after \"with\"" : "";
+}
+
+std::string ParseWindowExpectation(Cursor& in, Step& step, bool none) {
+  const bool message = in.Word("message");
+  if (message) {
+    const std::optional<std::int64_t> number = in.Integer();
+    if (!number || *number < 0 || *number > 0xFFFF) return "expected a window message number";
+    step.number = *number;
+  }
+  if (!in.Word("in")) return "expected \"in tab N\"";
+  const std::optional<int> tab = in.Tab();
+  if (!tab) return kTabExpected;
+  step.kind = message ? (none ? StepKind::kExpectNoWindowMessage : StepKind::kExpectWindowMessage)
+                      : (none ? StepKind::kExpectNoWindow : StepKind::kExpectWindow);
+  step.tab = *tab;
+  if (!none || message) {
+    if (std::string error = ParseConditions(in, step); !error.empty()) return error;
+  }
+  if (message && none) {
+    if (!in.Word("for")) return "expected \"for D\"";
+    step.duration_ms = in.Duration();
+    if (!step.duration_ms) return kDurationExpected;
+    return NeedEnd(in);
+  }
+  if (in.Word("within")) {
+    step.duration_ms = in.Duration();
+    if (!step.duration_ms) return kDurationExpected;
+  }
+  return NeedEnd(in);
+}
+
+std::string ParseControlExpectation(Cursor& in, Step& step, bool none) {
+  const std::optional<std::string> kind = in.Any();
+  if (!kind || (*kind != "call" && *kind != "site" && *kind != "event" && *kind != "note")) {
+    return "expected the kind of log entry: call, site, event or note";
+  }
+  const std::optional<std::string> name = in.Any();
+  if (!name) return "the log entry's name is missing";
+  step.kind = none ? StepKind::kExpectNoControl : StepKind::kExpectControl;
+  step.argument = *kind;
+  step.name = *name;
+  if (std::string error = ParseConditions(in, step); !error.empty()) return error;
+  if (none) {
+    if (!in.Word("for")) return "expected \"for D\"";
+    step.duration_ms = in.Duration();
+    if (!step.duration_ms) return kDurationExpected;
+  } else if (in.Word("within")) {
+    step.duration_ms = in.Duration();
+    if (!step.duration_ms) return kDurationExpected;
+  }
+  return NeedEnd(in);
+}
+
+std::string ParsePress(Cursor& in, Step& step) {
+  const std::optional<std::string> key = in.Any();
+  if (!key) return "the key is missing";
+  const std::optional<KeyPress> press = ParseKey(*key);
+  if (!press) return "unknown key " + *key;
+  if (!in.Word("in")) return "expected \"in tab N\"";
+  const std::optional<int> tab = in.Tab();
+  if (!tab) return kTabExpected;
+  step.kind = StepKind::kPressKey;
+  step.tab = *tab;
+  step.argument = *key;
+  step.key = press->key;
+  step.ctrl = press->ctrl;
+  step.shift = press->shift;
+  step.alt = press->alt;
+  return NeedEnd(in);
+}
+
+std::string ParseControlDoes(Cursor& in, Step& step) {
+  if (!in.Word("of")) return "expected \"control of tab N does WORDS\"";
+  const std::optional<int> tab = in.Tab();
+  if (!tab) return kTabExpected;
+  if (!in.Word("does")) return "expected \"does WORDS\"";
+  step.kind = StepKind::kControlDoes;
+  step.tab = *tab;
+  while (!in.AtEnd()) step.values.push_back(*in.Any());
+  return step.values.empty() ? "the request is missing" : "";
+}
+
+std::string ParsePost(Cursor& in, Step& step) {
+  const std::optional<std::int64_t> message = in.Integer();
+  if (!message || *message < 0 || *message > 0xFFFF) return "expected a window message number";
+  if (!in.Word("to")) return "expected \"to main window\" or \"to window of tab N\"";
+  step.kind = StepKind::kPostWindow;
+  step.number = *message;
+  if (in.Word("main")) {
+    if (!in.Word("window")) return "expected \"to main window\"";
+    step.flag = true;
+  } else if (in.Word("window") && in.Word("of")) {
+    const std::optional<int> tab = in.Tab();
+    if (!tab) return kTabExpected;
+    step.tab = *tab;
+  } else {
+    return "expected \"to main window\" or \"to window of tab N\"";
+  }
+  step.values = {"0", "0"};
+  if (in.Word("wparam")) {
+    const std::optional<std::string> value = in.Any();
+    if (!value) return "the wparam is missing";
+    step.values[0] = *value;
+  }
+  if (in.Word("lparam")) {
+    const std::optional<std::string> value = in.Any();
+    if (!value) return "the lparam is missing";
+    step.values[1] = *value;
+  }
+  return NeedEnd(in);
+}
+
+std::string ParseMeasure(Cursor& in, Step& step) {
+  if (!in.Word("host")) return "expected \"measure host\"";
+  step.kind = StepKind::kMeasureHost;
+  if (in.Word("as")) {
+    const std::optional<std::string> label = in.Any();
+    if (!label) return "the label is missing";
+    step.argument = *label;
+  }
+  return NeedEnd(in);
+}
+
 std::string ParseScreenshot(Cursor& in, Step& step) {
   step.kind = StepKind::kScreenshot;
   if (!in.AtEnd()) step.argument = *in.Any();
@@ -588,21 +739,39 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"title", ParseTitle},       {"note", ParseNote},
-    {"timeout", ParseTimeout},   {"start", ParseStart},
-    {"close", ParseClose},       {"wait", ParseWait},
-    {"create", ParseCreate},     {"attach", ParseAttach},
-    {"navigate", ParseNavigate}, {"reload", ParseReload},
-    {"stop", ParseStop},         {"find", ParseFind},
-    {"zoom", ParseZoom},         {"resize", ParseResize},
-    {"focus", ParseFocus},       {"unfocus", ParseUnfocus},
-    {"set", ParseSet},           {"capture", ParseCapture},
-    {"fetch", ParseFetch},       {"discard", ParseDiscard},
-    {"send", ParseSend},         {"cookie", ParseCookie},
-    {"visit", ParseVisit},       {"refuse", ParseRefuse},
-    {"accept", ParseAccept},     {"answer", ParseAnswer},
-    {"expect", ParseExpect},     {"screenshot", ParseScreenshot},
+    {"title", ParseTitle},
+    {"note", ParseNote},
+    {"timeout", ParseTimeout},
+    {"start", ParseStart},
+    {"close", ParseClose},
+    {"wait", ParseWait},
+    {"create", ParseCreate},
+    {"attach", ParseAttach},
+    {"navigate", ParseNavigate},
+    {"reload", ParseReload},
+    {"stop", ParseStop},
+    {"find", ParseFind},
+    {"zoom", ParseZoom},
+    {"resize", ParseResize},
+    {"focus", ParseFocus},
+    {"unfocus", ParseUnfocus},
+    {"set", ParseSet},
+    {"capture", ParseCapture},
+    {"fetch", ParseFetch},
+    {"discard", ParseDiscard},
+    {"send", ParseSend},
+    {"cookie", ParseCookie},
+    {"visit", ParseVisit},
+    {"refuse", ParseRefuse},
+    {"accept", ParseAccept},
+    {"answer", ParseAnswer},
+    {"expect", ParseExpect},
+    {"screenshot", ParseScreenshot},
     {"look", ParseLook},
+    {"press", ParsePress},
+    {"control", ParseControlDoes},
+    {"post", ParsePost},
+    {"measure", ParseMeasure},
 };
 
 std::string_view TrimLine(std::string_view line) {
@@ -612,6 +781,49 @@ std::string_view TrimLine(std::string_view line) {
 }
 
 }  // namespace
+
+std::optional<KeyPress> ParseKey(std::string_view text) {
+  KeyPress press;
+  while (true) {
+    const std::size_t plus = text.find('+');
+    if (plus == std::string_view::npos || plus + 1 == text.size()) break;
+    const std::string_view modifier = text.substr(0, plus);
+    if (modifier == "ctrl") {
+      press.ctrl = true;
+    } else if (modifier == "shift") {
+      press.shift = true;
+    } else if (modifier == "alt") {
+      press.alt = true;
+    } else {
+      return std::nullopt;
+    }
+    text.remove_prefix(plus + 1);
+  }
+  if (text.size() == 1 &&
+      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= '0' && text[0] <= '9'))) {
+    press.key = static_cast<unsigned char>(text[0]);
+    return press;
+  }
+  if (text.size() >= 2 && text.size() <= 3 && text[0] == 'F') {
+    const std::optional<std::int64_t> n = ParseInteger(text.substr(1));
+    if (!n || *n < 1 || *n > 24) return std::nullopt;
+    press.key = static_cast<unsigned>(0x6F + *n);  // VK_F1 is 0x70
+    return press;
+  }
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.name == text) {
+      press.key = named.key;
+      return press;
+    }
+  }
+  if (text.starts_with("0x")) {
+    const std::optional<std::int64_t> code = ParseInteger(text);
+    if (!code || *code <= 0 || *code > 0xFE) return std::nullopt;
+    press.key = static_cast<unsigned>(*code);
+    return press;
+  }
+  return std::nullopt;
+}
 
 std::optional<int> ParseDuration(std::string_view number, std::string_view unit) {
   if (number.empty()) return std::nullopt;

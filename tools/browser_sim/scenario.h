@@ -20,6 +20,8 @@
 //   start host [with ARGS]          close pipe                  wait D
 //   start host to remove cache since T [with ARGS]   the cache-removal mode (no pipe)
 //   create tab N                    attach tab N                close tab N
+//                                   (create: $TAB_WIDTH_N and $TAB_HEIGHT_N are the tab window's
+//                                   size)
 //   navigate tab N to URL           reload tab N                stop tab N
 //   find TEXT in tab N [backward]   stop finding in tab N
 //   zoom tab N in|out|reset         zoom tab N to level L       resize tab N to WxH
@@ -45,6 +47,35 @@
 //   expect host running             the host has not exited and its pipe is open
 //   expect empty debug log
 //   screenshot [FILE]
+//
+// The host's windows and its WebBrowser control (the stand-in control of the test prefix):
+//
+//   expect window in tab N [with FIELD=VALUE ...] [within D]   a child window of the tab window
+//                                   (fields: class, title, width, height, visible); once seen,
+//                                   $WINDOW_N is its handle and $BROWSER_PTR_N its "BROWSER_PTR"
+//                                   property (both stay set after it has gone)
+//   expect no window in tab N [within D]   the tab window has no child window (any more)
+//   expect window message MSG in tab N [with wparam=W lparam=L] [within D]   the host sent or
+//                                   posted that message to the tab window, after the one the
+//                                   previous such expectation matched
+//   expect no window message MSG in tab N [with ...] for D
+//   expect control KIND NAME [with FIELD=VALUE ...] [within D]   the stand-in's call log (kind
+//                                   call, site, event or note) holds that entry after the one the
+//                                   previous control expectation matched; field "control" is
+//                                   the control's number; $CONTROL is the last match's
+//   expect no control KIND NAME [with ...] for D   no such entry comes meanwhile
+//   press KEY in tab N              KEY: a virtual key ("F5", "A", "Tab", "Shift", "0x70") with
+//                                   "ctrl+", "shift+", "alt+" before it; posts the key down and
+//                                   up to the control's innermost window in that tab, with the
+//                                   modifiers held in the control thread's key state
+//   control of tab N does WORDS     a request to the stand-in of that tab ("open URL", "close",
+//                                   "hang D", "click X Y"): its control id is put after WORDS's
+//                                   first
+//   post MSG to main window|window of tab N [wparam W] [lparam L]   a window message from this
+//                                   process to the host's window "main" or the tab's hosting
+//                                   window (numbers or $VARIABLES)
+//   measure host [as LABEL]         the host's handles, threads and private bytes, traced as a
+//                                   "host_figures" event
 #ifndef TESSEL_TOOLS_BROWSER_SIM_SCENARIO_H_
 #define TESSEL_TOOLS_BROWSER_SIM_SCENARIO_H_
 
@@ -97,6 +128,16 @@ enum class StepKind {
   kExpectHostRunning,
   kExpectEmptyDebugLog,
   kScreenshot,
+  kExpectWindow,
+  kExpectNoWindow,
+  kExpectControl,
+  kExpectNoControl,
+  kExpectWindowMessage,
+  kExpectNoWindowMessage,
+  kPressKey,
+  kControlDoes,
+  kPostWindow,
+  kMeasureHost,
 };
 
 // One FIELD=VALUE (or FIELD~=PART) of an expect step.
@@ -129,6 +170,11 @@ struct Step {
   std::vector<FieldCondition> conditions;
   std::vector<std::string> values;  // send NAME ... with
   std::string cut_after;            // send NAME ... cut after FIELD
+  // press: the virtual key and its modifiers; post: wparam and lparam as written.
+  unsigned key = 0;
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
 };
 
 struct Scenario {
@@ -147,6 +193,15 @@ struct ParseResult {
   std::optional<ParseError> error;
 };
 [[nodiscard]] ParseResult ParseScenario(std::string_view text);
+
+// A key of a "press" step: "F5", "ctrl+F", "alt+F6", "Shift", "A", "0x70".
+struct KeyPress {
+  unsigned key = 0;  // the virtual key code
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+};
+[[nodiscard]] std::optional<KeyPress> ParseKey(std::string_view text);
 
 // "500 ms", "10 s", "2.5s", "250ms": milliseconds, or nothing.
 [[nodiscard]] std::optional<int> ParseDuration(std::string_view number, std::string_view unit);

@@ -188,6 +188,12 @@ Session::Outcome Session::Execute(const Step& step) {
       const std::optional<std::uint32_t> window = driver_->CreateTabWindow(step.tab);
       if (!window) return Fail(step, "the tab window could not be created");
       const Tab& tab = model_->AddTab(step.tab, *window, IPC::MSG_ROUTING_NONE);
+      // The size the browser gives the view: its tab window's, as scenarios check it.
+      const gfx::Rect tab_rect = driver_->WindowRect(*window);
+      options_.variables["TAB_WIDTH_" + std::to_string(step.tab)] =
+          std::to_string(tab_rect.width());
+      options_.variables["TAB_HEIGHT_" + std::to_string(step.tab)] =
+          std::to_string(tab_rect.height());
       ViewMsg_CreateView_Params params;
       params.parent_window = tab.window;
       params.routing_id = tab.routing_id;
@@ -395,6 +401,17 @@ Session::Outcome Session::Execute(const Step& step) {
       ++expectations_met_;
       return Outcome::kDone;
     }
+    case StepKind::kExpectWindow:
+    case StepKind::kExpectNoWindow:
+    case StepKind::kExpectControl:
+    case StepKind::kExpectNoControl:
+    case StepKind::kExpectWindowMessage:
+    case StepKind::kExpectNoWindowMessage:
+    case StepKind::kPressKey:
+    case StepKind::kControlDoes:
+    case StepKind::kPostWindow:
+    case StepKind::kMeasureHost:
+      return ExecuteHostStep(step);
     case StepKind::kScreenshot: {
       std::string path = step.argument;
       if (path.empty()) {
@@ -621,6 +638,10 @@ void Session::OnHostExit(std::uint32_t exit_code) {
 
 void Session::OnTimer(int token) {
   if (finished_ || token != pending_.token) return;
+  if (pending_.kind == WaitKind::kPoll) {
+    OnPollTimer();
+    return;
+  }
   if (pending_.kind == WaitKind::kFinalExit) {  // the only wait that belongs to no step
     failures_.push_back("the host did not exit within " + Milliseconds(options_.exit_timeout_ms) +
                         " of the pipe's closing; it was terminated");
@@ -651,6 +672,7 @@ void Session::OnTimer(int token) {
       break;
     case WaitKind::kFinalExit:
     case WaitKind::kNone:
+    case WaitKind::kPoll:
       break;
   }
 }
@@ -658,6 +680,7 @@ void Session::OnTimer(int token) {
 void Session::OnWindowMessage(std::int32_t routing_id, std::uint32_t message, std::uint64_t wparam,
                               std::int64_t lparam) {
   if (finished_) return;
+  window_messages_.push_back(WindowMessage{routing_id, message, wparam, lparam});
   char hex[16];
   std::snprintf(hex, sizeof(hex), "0x%x", message);
   trace_->WriteEvent(driver_->NowMs(), "window_message",
@@ -695,6 +718,7 @@ void Session::BeginEnd() {
 
 void Session::Finish() {
   if (finished_) return;
+  ReadControlLog();  // the last entries (the control's destruction) belong to the trace too
   if (exit_code_ && *exit_code_ != 0) {
     failures_.push_back("the host exited with code " + std::to_string(*exit_code_));
   }

@@ -71,7 +71,9 @@ class Session {
   }
 
  private:
-  enum class WaitKind { kNone, kTimer, kMessage, kQuiet, kHostExit, kFinalExit };
+  enum class WaitKind { kNone, kTimer, kMessage, kQuiet, kHostExit, kFinalExit, kPoll };
+  // What a polled check found: its condition met, not yet, or broken for good.
+  enum class PollResult { kMet, kNotYet, kBroken };
   enum class Outcome { kDone, kWaiting, kFailed };
 
   struct Received {
@@ -85,6 +87,17 @@ class Session {
     const Step* step = nullptr;
     std::size_t from = 0;  // first received index that counts
     int token = 0;
+    double deadline_ms = 0;  // kPoll: when the check is decided
+  };
+
+  // One entry of the stand-in control's call log.
+  struct ControlEntry {
+    double t_ms = -1;
+    std::int64_t seq = 0;
+    std::string control;
+    std::string kind;
+    std::string name;
+    std::map<std::string, std::string> fields;
   };
 
   void RunSteps();
@@ -111,6 +124,17 @@ class Session {
   Tab* TabOf(const Step& step, Outcome* failure);
   double Since(double t_ms) const noexcept { return t_ms < 0 ? -1 : t_ms - host_start_ms_; }
   void Progress(const std::string& line);
+
+  // The checks of the host's windows and its control (session_host_checks.cc).
+  Outcome ExecuteHostStep(const Step& step);
+  Outcome StartPoll(const Step& step);
+  void OnPollTimer();
+  PollResult Poll(const Step& step, std::string* why);
+  PollResult PollWindow(const Step& step, std::string* why);
+  PollResult PollControl(const Step& step, std::string* why);
+  bool ControlEntryMatches(const Step& step, const ControlEntry& entry, std::string* why);
+  // Reads what the stand-in logged since the last call into control_log_ and the trace.
+  void ReadControlLog();
 
   Scenario scenario_;
   SessionOptions options_;
@@ -143,6 +167,17 @@ class Session {
   double profile_request_ms_ = -1;
   std::int32_t next_find_id_ = 1;
   std::int32_t next_favicon_id_ = 1;
+  struct WindowMessage {
+    std::int32_t tab = 0;
+    std::uint32_t message = 0;
+    std::uint64_t wparam = 0;
+    std::int64_t lparam = 0;
+  };
+  PollResult PollWindowMessage(const Step& step, std::string* why);
+  std::vector<WindowMessage> window_messages_;
+  std::size_t window_message_cursor_ = 0;
+  std::vector<ControlEntry> control_log_;
+  std::size_t control_cursor_ = 0;  // entries before it were matched or passed over
   bool ending_ = false;
   bool finished_ = false;
 };

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ipc/ipc_message.h"
 #include "tools/browser_sim/browser_model.h"
@@ -21,6 +22,25 @@ struct HostStart {
   std::string channel_id;         // empty in the cache-removal mode (no pipe)
   std::string command_line;       // as given to the process, for the trace
   double started_ms = -1;         // NowMs() just before the process was created
+};
+
+// A child window of a tab window, as the browser sees it.
+struct ChildWindow {
+  std::uint64_t handle = 0;
+  std::string class_name;
+  std::string title;
+  int width = 0;  // of the window rectangle
+  int height = 0;
+  bool visible = false;
+  std::uint64_t browser_ptr = 0;  // its "BROWSER_PTR" property, 0 when none
+};
+
+// The host process as another process sees it.
+struct HostFigures {
+  std::int64_t handles = -1;
+  std::int64_t threads = -1;
+  std::int64_t private_bytes = -1;
+  std::int64_t heap_bytes = -1;  // asked of the stand-in control inside the host, when there is one
 };
 
 class SessionDriver : public WindowGeometry {
@@ -50,6 +70,40 @@ class SessionDriver : public WindowGeometry {
   virtual void CloseTabWindow(std::int32_t routing_id) = 0;
   // Writes a PNG of the frame window; false on failure.
   virtual bool TakeScreenshot(const std::string& path) = 0;
+
+  // The direct child windows of the view's tab window (open or closed tab).
+  [[nodiscard]] virtual std::vector<ChildWindow> TabChildWindows(std::int32_t /*routing_id*/) {
+    return {};
+  }
+  // The lines the stand-in control of the host has logged since the previous call (complete
+  // lines only), each with the session time it was logged at (-1 when unknown).
+  struct ControlLogLine {
+    std::string text;
+    double t_ms = -1;
+  };
+  [[nodiscard]] virtual std::vector<ControlLogLine> ReadControlLog() { return {}; }
+  // Posts a key's down and up messages to the innermost window in the view's tab window, with
+  // the modifiers held in that window's thread's key state; false when there is no such window.
+  virtual bool PressKey(std::int32_t /*routing_id*/, unsigned /*key*/, bool /*ctrl*/,
+                        bool /*shift*/, bool /*alt*/) {
+    return false;
+  }
+  // A request of the stand-in control's test channel for the control in the view's tab window
+  // (its id inserted after the first field); the reply's payload, or nothing (*error: why).
+  virtual std::optional<std::string> ControlRequest(std::int32_t /*routing_id*/,
+                                                    const std::vector<std::string>& /*fields*/,
+                                                    std::string* error) {
+    *error = "no stand-in control here";
+    return std::nullopt;
+  }
+  // Posts a window message from this process to the host's window "main" (main_window) or to
+  // the hosting window in the view's tab; false when the window is not found or the post fails.
+  virtual bool PostToHostWindow(bool /*main_window*/, std::int32_t /*routing_id*/,
+                                std::uint32_t /*message*/, std::uint64_t /*wparam*/,
+                                std::int64_t /*lparam*/) {
+    return false;
+  }
+  [[nodiscard]] virtual HostFigures MeasureHost() { return {}; }
 
   // Session::OnTimer(token) after delay_ms.
   virtual void StartTimer(int delay_ms, int token) = 0;

@@ -63,7 +63,11 @@ uint64_t CallLog::Add(int control, std::string_view kind, std::string_view name,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) {
-      const std::string line = lines_.back() + "\n";
+      // The file's lines also carry the performance counter, so that another process of the
+      // prefix (the browser simulator) can time entries on its own clock.
+      LARGE_INTEGER now;
+      ::QueryPerformanceCounter(&now);
+      const std::string line = lines_.back() + "\tqpc=" + std::to_string(now.QuadPart) + "\n";
       DWORD written = 0;
       ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }

@@ -266,6 +266,18 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     PostTask([self] { self->CloseFromScript(); });
     return Ok("queued");
   }
+  if (command == "hang") {
+    // The control's thread stops taking messages for that long, as a control stuck in a page's
+    // script does: what a host's watchdog is for.
+    const std::optional<long> ms = ParseNumber(arg(2));
+    if (!ms || *ms < 0) return Error("hang takes milliseconds");
+    PostTask([self, ms = *ms] {
+      LogNote(self->id_, "Hanging", LogFields().Add("ms", ms));
+      ::Sleep(static_cast<DWORD>(ms));
+      LogNote(self->id_, "HangOver");
+    });
+    return Ok("queued");
+  }
   if (command == "alert" || command == "scripterror") {
     if (!top_.document()) return Error("no document");
     const std::wstring text = FromUtf8Lossy(arg(2));

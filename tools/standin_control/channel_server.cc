@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "base/win/scoped_handle.h"
 #include "base/win/text_conversion.h"
@@ -24,6 +25,24 @@ constexpr DWORD kPipeBuffer = 64 * 1024;
 constexpr UINT kControlTimeoutMs = 30000;
 
 std::string Error(std::string_view why) { return FormatReply({false, std::string(why)}); }
+
+// The bytes of every allocated block of the process's heaps: a leak figure that only code inside
+// the process can take (the controls live in the host under test).
+std::string HeapBytes() {
+  std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 8);
+  const DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  if (count == 0 || count > heaps.size()) return Error("no heaps");
+  long long total = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (!::HeapLock(heaps[i])) return Error("a heap cannot be locked");
+    PROCESS_HEAP_ENTRY entry = {};
+    while (::HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    ::HeapUnlock(heaps[i]);
+  }
+  return FormatReply({true, std::to_string(total)});
+}
 
 std::string List() {
   std::string lines;
@@ -116,6 +135,7 @@ std::string HandleChannelRequest(const std::string& message) {
   if (fields.empty() || fields[0].empty()) return Error("empty request");
   const std::string& command = fields[0];
   if (command == "list") return List();
+  if (command == "heap") return HeapBytes();
   if (command == "last") return FormatReply({true, std::to_string(CallLog::Get().LastSeq())});
   if (command == "log") {
     uint64_t from = 1;

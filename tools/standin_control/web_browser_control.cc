@@ -368,7 +368,9 @@ HRESULT WebBrowserControl::Close(DWORD save_option) {
 HRESULT WebBrowserControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent,
                                   LPCRECT position) {
   LogFields fields;
-  fields.Add("verb", verb).AddBool("parent", parent != nullptr);
+  fields.Add("verb", verb)
+      .AddBool("parent", parent != nullptr)
+      .AddHex("window", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent)));
   if (position) {
     fields.Add("left", position->left)
         .Add("top", position->top)
@@ -413,7 +415,11 @@ HRESULT WebBrowserControl::ActivateInPlace(HWND parent_hint, LPCRECT position) {
     LogSite(id_, "OnInPlaceActivate", LogFields().AddHex("result", site->OnInPlaceActivate()));
     HWND site_window = nullptr;
     const HRESULT got = site->GetWindow(&site_window);
-    LogSite(id_, "GetWindow", LogFields().AddHex("result", got).AddBool("window", site_window));
+    LogSite(id_, "GetWindow",
+            LogFields()
+                .AddHex("result", got)
+                .AddHex("window",
+                        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(site_window))));
     if (SUCCEEDED(got) && site_window) parent = site_window;
     ComPtr<IOleInPlaceFrame> frame;
     ComPtr<IOleInPlaceUIWindow> document_window;

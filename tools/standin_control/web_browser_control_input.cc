@@ -128,6 +128,8 @@ bool WebBrowserControl::OnServerMessage(HWND window, UINT message, WPARAM wparam
       }
       return true;
     case WM_KEYDOWN:
+      // Which keys reach the page, for tests of the container's key routing.
+      LogNote(id_, "ServerKey", LogFields().Add("key", static_cast<unsigned>(wparam)));
       if (HtmlDocument* document = top_.document()) {
         const int page_step =
             std::max(document->viewport_height() - page::kLineHeight, page::kLineHeight);

@@ -44,10 +44,10 @@ void XThreadGuard::WatchWithCallback(DWORD key, HANDLE thread,
   static_cast<void>(guard.table_.Watch(key, thread, on_expire, owner));
 }
 
-void XThreadGuard::Unwatch(DWORD key, HANDLE thread) noexcept {
+bool XThreadGuard::Unwatch(DWORD key, HANDLE thread) noexcept {
   XThreadGuard& guard = Get();
   std::lock_guard lock(guard.lock_);
-  static_cast<void>(guard.table_.Unwatch(key, thread));
+  return guard.table_.Unwatch(key, thread);
 }
 
 int XThreadGuard::WatchedCount() noexcept {

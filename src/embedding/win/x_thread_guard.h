@@ -32,8 +32,9 @@ class XThreadGuard {
                                 ThreadWatchTable::ExpireCallback on_expire, void* owner) noexcept;
 
   // Removes the first entry with this key and handle; nothing when there is none. Safe to call
-  // from the owner's OnControlThreadExit while the watchdog is telling it.
-  static void Unwatch(DWORD key, HANDLE thread) noexcept;
+  // from the owner's OnControlThreadExit while the watchdog is telling it. True when an entry was
+  // removed.
+  static bool Unwatch(DWORD key, HANDLE thread) noexcept;
 
   // For diagnostics and tests: the entries in use, and the sweeps done since Start.
   [[nodiscard]] static int WatchedCount() noexcept;

@@ -31,10 +31,14 @@ ChildThread_IE::ChildThread_IE(std::string channel_name)
       process ? process->io_message_loop() : nullptr, shutdown_event);
   reply_filter_ = base::MakeRefCounted<IPC::ReplyFilter>(shutdown_event);
   channel_->AddFilter(reply_filter_);
+  send_gate_ = base::MakeRefCounted<SendGate>(this);
   static_cast<void>(Create(RECT{0, 0, 0, 0}, L"main", WS_POPUP, nullptr, nullptr));
 }
 
 ChildThread_IE::~ChildThread_IE() {
+  // Control threads still running send through the gate: it waits for the sends in progress (a
+  // blocked synchronous one has been woken by the shutdown event) and refuses the rest.
+  send_gate_->Close();
   // Nobody may hand the main thread work through a window whose object is going away.
   if (const HWND window = hwnd()) ::DestroyWindow(window);
   channel_->RemoveFilter(reply_filter_);
@@ -120,26 +124,25 @@ void ChildThread_IE::OnZoomHostViews(const GURL& url, std::int32_t zoom_level) {
 
 void ChildThread_IE::OnSetDiscardCache(bool discard) { process_globals::SetDiscardCache(discard); }
 
-void ChildThread_IE::OnViewControlThreadEnded(WPARAM close, LPARAM view_address) {
-  // Only a view of this process that is still alive; any other number (another process's post,
-  // a view already destroyed) changes nothing.
-  LiveView* const view = LiveViewSet::Find(static_cast<std::uintptr_t>(view_address));
-  if (!view) return;
-  if (close != 0) {
+void ChildThread_IE::OnViewControlThreadEnded(WPARAM /*close*/, LPARAM token) {
+  // Only a notice a view's control thread registered, once; the close flag is the one it
+  // registered, not the posted one.
+  std::optional<LiveViewSet::ExitNotice> notice =
+      LiveViewSet::TakeExitNotice(static_cast<std::uint32_t>(token));
+  if (!notice) return;
+  LiveView* const view = notice->view.get();
+  view->OnControlThreadEnded(notice->close);
+  if (notice->close) {
     const std::int32_t routing_id = view->GetRoutingId();
     if (routing_id != IPC::MSG_ROUTING_NONE) {
       UnregisterRoute(routing_id);
       Send(std::make_unique<ViewHostMsg_Close>(routing_id));
     }
   }
-  // The reference the view's route held.
+  // The reference the view's route held; the notice's own goes when it does.
   view->DropReference();
 }
 
-LRESULT ChildThread_IE::OnCreateWindowForControl(WPARAM flags, LPARAM opener_window) {
-  // The opener's hosting window must be a live window object of this process (and not this one).
-  XWnd* const opener = XWnd::FromLivePointer(static_cast<std::uintptr_t>(opener_window));
-  if (!opener || opener == this) return 0;
-  const auto popup_flag = static_cast<std::uint16_t>((flags >> 16) & 0xFFFF);
-  return CreateWindowForControl(*opener, popup_flag);
+LRESULT ChildThread_IE::OnCreateWindowForControl(WPARAM /*flags*/, LPARAM token) {
+  return CreateWindowForControl(static_cast<std::uint32_t>(token));
 }

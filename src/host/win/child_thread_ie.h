@@ -9,13 +9,15 @@
 // message that does not read, changes nothing.
 //
 // The window "main" (class "Container", WS_POPUP, empty rectangle, no parent) takes:
-//   0x9400  wParam: non-zero to close; lParam: a view (the address of its widget part). Closing
-//           removes the view's route and tells the browser (ViewHostMsg_Close) unless its routing
-//           id is MSG_ROUTING_NONE; then one reference to the view is dropped. Returns 0.
-//   0x9401  wParam high word: popup flag; lParam: the opener view's hosting window. Opens a view
-//           for a window the page opened; returns what goes back to the control.
-// The window is top-level, so any process can post to it: a pointer that is not a live view (or
-// hosting window) of this process is ignored.
+//   0x9400  lParam: the token of a view's exit notice (LiveViewSet). When the view's control went
+//           without the browser asking (its page closed itself), the view's route is removed and
+//           the browser told (ViewHostMsg_Close) unless its routing id is MSG_ROUTING_NONE; then
+//           the route's reference to the view is dropped. Returns 0.
+//   0x9401  lParam: the token of a page's request for a new window (LiveViewSet), sent by the
+//           opener's control thread. Opens a view for it; the new control goes back through the
+//           request, never through the result (1 when delivered, else 0).
+// The window is top-level, so any process can post to it: a token works once, and only when this
+// process's own control thread registered it; anything else changes nothing.
 #ifndef TESSEL_HOST_WIN_CHILD_THREAD_IE_H_
 #define TESSEL_HOST_WIN_CHILD_THREAD_IE_H_
 
@@ -26,11 +28,12 @@
 #include <string>
 
 #include "base/ref_counted.h"
+#include "host/win/send_gate.h"
 #include "embedding/win/x_wnd.h"
 #include "host/win/message_router_ie.h"
-#include "ipc/ipc_message.h"
 #include "ipc/win/blocking_channel.h"
 #include "ipc/win/ipc_channel_win.h"
+#include "ipc/ipc_message.h"
 #include "ipc/win/reply_filter.h"
 
 namespace base {
@@ -80,6 +83,9 @@ class ChildThread_IE : public IPC::Channel::Listener, public IPC::Message::Sende
   void RegisterRoute(std::int32_t routing_id, IPC::Channel::Listener* listener);
   void UnregisterRoute(std::int32_t routing_id);
 
+  // The channel for threads other than the main thread; closed before the channel goes.
+  [[nodiscard]] base::RefPtr<SendGate> send_gate() const noexcept { return send_gate_; }
+
   [[nodiscard]] base::MessageLoop* message_loop() const noexcept { return message_loop_; }
   [[nodiscard]] const std::string& channel_name() const noexcept { return channel_name_; }
   [[nodiscard]] const MessageRouter_IE& router() const noexcept { return router_; }
@@ -92,11 +98,12 @@ class ChildThread_IE : public IPC::Channel::Listener, public IPC::Message::Sende
   void OnZoomHostViews(const GURL& url, std::int32_t zoom_level);
   void OnSetDiscardCache(bool discard);
   void OnViewControlThreadEnded(WPARAM close, LPARAM view);
-  LRESULT OnCreateWindowForControl(WPARAM flags, LPARAM opener_window);
+  LRESULT OnCreateWindowForControl(WPARAM flags, LPARAM token);
 
   std::string channel_name_;
   std::unique_ptr<IPC::BlockingChannel> channel_;
   base::RefPtr<IPC::ReplyFilter> reply_filter_;
+  base::RefPtr<SendGate> send_gate_;
   MessageRouter_IE router_;
   bool check_before_shutdown_ = false;
   bool channel_error_seen_ = false;

@@ -5,6 +5,7 @@
 #include "base/file_path.h"
 #include "base/win/wide.h"
 #include "crash/crash_handler.h"
+#include "embedding/win/c_web_browser.h"
 #include "embedding/win/x_thread_guard.h"
 #include "embedding/win/x_wnd.h"
 #include "host/win/child_thread_ie.h"
@@ -38,10 +39,7 @@ void RegisterContainerWindowClass() { XWnd::RegisterContainerClass(); }
 
 void InitPendingCreationList() { XWnd::InitializePendingCreationList(); }
 
-void StartContainerSite() {
-  // Container site (src/embedding): event-sink factory, buffer lock, link to the document host
-  // handler, thread-local slot of the hosting window.
-}
+void StartContainerSite() { CWebBrowser::Instance().Start(); }
 
 void StartThreadGuard() { XThreadGuard::Start(); }
 

@@ -1,7 +1,5 @@
 // Where the main thread hands work over to the view code: the control messages and window
-// messages that create, zoom or open views. The view code gives these their bodies; until it
-// does, no view exists, and each call ends here having done nothing more than its caller did
-// (which read the message's parameters in full, so only well-formed requests arrive).
+// messages that create, zoom or open views.
 #ifndef TESSEL_HOST_WIN_VIEW_ENTRY_POINTS_H_
 #define TESSEL_HOST_WIN_VIEW_ENTRY_POINTS_H_
 
@@ -11,7 +9,6 @@
 
 class ChildThread_IE;
 class GURL;
-class XWnd;
 struct ViewMsg_CreateView_Params;
 
 // ViewMsg_CreateView: a view for a tab of the browser, from the record's parent window,
@@ -23,9 +20,8 @@ void CreateViewFromBrowser(ChildThread_IE& main_thread, const ViewMsg_CreateView
 void ZoomHostViews(const GURL& url, std::int32_t zoom_level);
 
 // Window message 0x9401, on the main thread while the opener's control thread waits: a view for a
-// window that a page opened. opener_window is the opener view's hosting window, alive in this
-// process; popup_flag comes from the high word of wParam. Returns what the control thread hands
-// back to the control (0: no new window).
-LRESULT CreateWindowForControl(XWnd& opener_window, std::uint16_t popup_flag);
+// window that a page opened, for the request registered under token. 1 when the new control went
+// to the opener, else 0 (an unknown or spent token changes nothing).
+LRESULT CreateWindowForControl(std::uint32_t token);
 
 #endif  // TESSEL_HOST_WIN_VIEW_ENTRY_POINTS_H_

@@ -49,22 +49,27 @@ class CountingListener : public IPC::Channel::Listener {
   std::vector<std::uint32_t> types;
 };
 
-// A view as the main thread's window sees it: listed in the live set while it exists.
+// A view as the main thread's window sees it: listed in the live set while it exists, counting the
+// references the window takes and drops.
 class TestView : public LiveView {
  public:
-  explicit TestView(std::int32_t routing_id) : routing_id_(routing_id) {
-    LiveViewSet::Add(this, this);
-  }
+  explicit TestView(std::int32_t routing_id) : routing_id_(routing_id) { LiveViewSet::Add(this); }
   TestView(const TestView&) = delete;
   TestView& operator=(const TestView&) = delete;
   ~TestView() { LiveViewSet::Remove(this); }
 
   std::int32_t GetRoutingId() const noexcept override { return routing_id_; }
+  void AddReference() override { ++added; }
   void DropReference() override { ++dropped; }
+  void OnControlThreadEnded(bool close) override { ended.push_back(close); }
 
   [[nodiscard]] LPARAM address() const noexcept { return reinterpret_cast<LPARAM>(this); }
+  // Net references dropped by the window (the route's, when a notice took effect).
+  [[nodiscard]] int released() const noexcept { return dropped - added; }
 
+  int added = 0;
   int dropped = 0;
+  std::vector<bool> ended;
 
  private:
   const std::int32_t routing_id_;
@@ -223,15 +228,16 @@ TEST_F(ChildThreadTest, ControlThreadEndedReleasesTheViewAndClosesItsRoute) {
   struct Case {
     const char* name;
     std::int32_t routing_id;
-    WPARAM close;
-    bool route_removed;
+    bool close;        // as the control thread registered it
+    WPARAM posted;     // the wParam of the post (not trusted)
     bool close_sent;
   };
   const Case cases[] = {
-      {"close", 5, 1, true, true},
-      {"close, any non-zero wParam", 6, 0x10000, true, true},
-      {"release only", 7, 0, false, false},
-      {"close a view without a routing id", IPC::MSG_ROUTING_NONE, 1, false, false},
+      {"close", 5, true, 1, true},
+      {"close, whatever wParam says", 6, true, 0, true},
+      {"release only", 7, false, 0, false},
+      {"release only, whatever wParam says", 8, false, 1, false},
+      {"close a view without a routing id", IPC::MSG_ROUTING_NONE, true, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,11 +245,16 @@ TEST_F(ChildThreadTest, ControlThreadEndedReleasesTheViewAndClosesItsRoute) {
     CountingListener route;
     main_thread_->RegisterRoute(c.routing_id, &route);
     routing_ids_seen_.clear();
-    EXPECT_EQ(::SendMessageW(MainWindow(), ChildThread_IE::kViewControlThreadEndedMessage, c.close,
-                             view.address()),
+    const std::uint32_t token = LiveViewSet::MarkExitNotice(&view, c.close);
+    ASSERT_NE(token, 0u);
+    EXPECT_EQ(LiveViewSet::MarkExitNotice(&view, c.close), 0u) << "one notice a view";
+    EXPECT_EQ(::SendMessageW(MainWindow(), ChildThread_IE::kViewControlThreadEndedMessage,
+                             c.posted, static_cast<LPARAM>(token)),
               0);
-    EXPECT_EQ(view.dropped, 1);
-    EXPECT_EQ(main_thread_->router().ResolveRoute(c.routing_id) == nullptr, c.route_removed);
+    EXPECT_EQ(view.released(), 1);
+    EXPECT_EQ(view.ended, (std::vector<bool>{c.close}));
+    EXPECT_EQ(main_thread_->router().ResolveRoute(c.routing_id) == nullptr,
+              c.close && c.routing_id != IPC::MSG_ROUTING_NONE);
     const std::vector<std::uint32_t> sent = HostMessagesUntilMarker();
     if (c.close_sent) {
       ASSERT_EQ(sent, (std::vector<std::uint32_t>{ViewHostMsg_Close::ID}));
@@ -251,56 +262,92 @@ TEST_F(ChildThreadTest, ControlThreadEndedReleasesTheViewAndClosesItsRoute) {
     } else {
       EXPECT_TRUE(sent.empty());
     }
+    // The same notice again: spent.
+    EXPECT_EQ(::SendMessageW(MainWindow(), ChildThread_IE::kViewControlThreadEndedMessage, 1,
+                             static_cast<LPARAM>(token)),
+              0);
+    EXPECT_EQ(view.released(), 1);
+    EXPECT_TRUE(HostMessagesUntilMarker().empty());
     main_thread_->UnregisterRoute(c.routing_id);
   }
 }
 
-// Pointers that are not live views of this process, in both messages that carry one.
-std::vector<WindowPost> BogusPosts(const TestView& view) {
-  const LPARAM live = view.address();
+// Numbers that are no notice this process registered: the view's address (what a poster can
+// learn), tokens near a live one, and the ends of the range, in both messages.
+std::vector<WindowPost> BogusPosts(const TestView& view, std::uint32_t live_token) {
   std::vector<WindowPost> posts;
-  for (const LPARAM bogus : {LPARAM{0}, live + 1, live + 8, live - 8, LPARAM{0x12345678},
-                             static_cast<LPARAM>(~std::uintptr_t{0})}) {
+  for (const LPARAM bogus :
+       {LPARAM{0}, view.address(), view.address() + 8, static_cast<LPARAM>(live_token + 1),
+        static_cast<LPARAM>(live_token - 1), LPARAM{0x12345678},
+        static_cast<LPARAM>(~std::uintptr_t{0})}) {
     posts.push_back({ChildThread_IE::kViewControlThreadEndedMessage, 1, bogus});
     posts.push_back({ChildThread_IE::kViewControlThreadEndedMessage, 0, bogus});
     posts.push_back({ChildThread_IE::kCreateWindowForControlMessage, 0x10000, bogus});
   }
-  // A live view is not a hosting window.
-  posts.push_back({ChildThread_IE::kCreateWindowForControlMessage, 0x10000, live});
+  // An exit notice's token is no window request, and the window is no view.
+  posts.push_back({ChildThread_IE::kCreateWindowForControlMessage, 0x10000,
+                   static_cast<LPARAM>(live_token)});
   return posts;
 }
 
-TEST_F(ChildThreadTest, BogusPointersFromThisProcessChangeNothing) {
+TEST_F(ChildThreadTest, BogusNoticesFromThisProcessChangeNothing) {
   TestView view(5);
   CountingListener route;
   main_thread_->RegisterRoute(5, &route);
-  for (const WindowPost& post : BogusPosts(view)) {
+  const std::uint32_t token = LiveViewSet::MarkExitNotice(&view, true);
+  for (const WindowPost& post : BogusPosts(view, token)) {
     EXPECT_EQ(::SendMessageW(MainWindow(), post.message, post.wparam, post.lparam), 0);
   }
-  // The window itself is not a hosting window either.
   EXPECT_EQ(::SendMessageW(MainWindow(), ChildThread_IE::kCreateWindowForControlMessage, 0,
                            reinterpret_cast<LPARAM>(static_cast<XWnd*>(main_thread_))),
             0);
-  EXPECT_EQ(view.dropped, 0);
+  EXPECT_EQ(view.released(), 0);
+  EXPECT_TRUE(view.ended.empty());
   EXPECT_EQ(main_thread_->router().ResolveRoute(5), &route);
   EXPECT_TRUE(HostMessagesUntilMarker().empty());
 }
 
-TEST_F(ChildThreadTest, PostsFromAnotherProcessWithBogusPointersChangeNothing) {
+TEST_F(ChildThreadTest, PostsFromAnotherProcessWithBogusNoticesChangeNothing) {
   TestView view(5);
   CountingListener route;
   main_thread_->RegisterRoute(5, &route);
-  ASSERT_EQ(test_support::PostFromAnotherProcess(MainWindow(), BogusPosts(view)), 0u);
+  const std::uint32_t token = LiveViewSet::MarkExitNotice(&view, true);
+  ASSERT_EQ(test_support::PostFromAnotherProcess(MainWindow(), BogusPosts(view, token)), 0u);
   PumpWindowMessages();
-  EXPECT_EQ(view.dropped, 0);
+  EXPECT_EQ(view.released(), 0);
   EXPECT_EQ(main_thread_->router().ResolveRoute(5), &route);
   EXPECT_TRUE(HostMessagesUntilMarker().empty());
-  // The window still works: a post for the live view from this process takes effect.
-  ASSERT_TRUE(::PostMessageW(MainWindow(), ChildThread_IE::kViewControlThreadEndedMessage, 1,
-                             view.address()));
+  // The window still works: the registered notice takes effect, once.
+  ASSERT_TRUE(::PostMessageW(MainWindow(), ChildThread_IE::kViewControlThreadEndedMessage, 0,
+                             static_cast<LPARAM>(token)));
+  ASSERT_TRUE(::PostMessageW(MainWindow(), ChildThread_IE::kViewControlThreadEndedMessage, 0,
+                             static_cast<LPARAM>(token)));
   PumpWindowMessages();
-  EXPECT_EQ(view.dropped, 1);
+  EXPECT_EQ(view.released(), 1);
   EXPECT_EQ(HostMessagesUntilMarker(), (std::vector<std::uint32_t>{ViewHostMsg_Close::ID}));
+}
+
+// A window request registered by a view's control thread is taken once, with a reference to the
+// opener that is dropped again; the browser is asked for the window (here it refuses).
+TEST_F(ChildThreadTest, AWindowRequestIsTakenOnce) {
+  TestView view(5);
+  const auto request = base::MakeRefCounted<NewWindowRequest>(false);
+  const std::uint32_t token = LiveViewSet::MarkWindowRequest(&view, request);
+  ASSERT_NE(token, 0u);
+  EXPECT_FALSE(LiveViewSet::TakeExitNotice(token).has_value()) << "not an exit notice";
+  {
+    std::optional<LiveViewSet::WindowRequest> taken = LiveViewSet::TakeWindowRequest(token);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->view.get(), &view);
+    EXPECT_EQ(taken->request.get(), request.get());
+    EXPECT_EQ(view.added, 1);
+  }
+  EXPECT_EQ(view.released(), 0) << "the reference went with the request";
+  EXPECT_FALSE(LiveViewSet::TakeWindowRequest(token).has_value());
+  // A request the opener gave up on is forgotten.
+  const std::uint32_t second = LiveViewSet::MarkWindowRequest(&view, request);
+  LiveViewSet::CancelWindowRequest(second);
+  EXPECT_FALSE(LiveViewSet::TakeWindowRequest(second).has_value());
 }
 
 // The entry's request for the profile path, answered (or not) by the browser in every way.

@@ -72,6 +72,17 @@ HWND FrameWindow::AddTab(std::int32_t routing_id) {
   return tab;
 }
 
+HWND FrameWindow::TabWindow(std::int32_t routing_id) const {
+  if (const auto it = tabs_.find(routing_id); it != tabs_.end()) return it->second;
+  for (const HWND tab : closed_) {
+    if (static_cast<std::int32_t>(reinterpret_cast<INT_PTR>(::GetPropW(tab, kRoutingProperty))) ==
+        routing_id) {
+      return tab;
+    }
+  }
+  return nullptr;
+}
+
 void FrameWindow::ResizeTab(std::int32_t routing_id, int width, int height) {
   const auto it = tabs_.find(routing_id);
   if (it == tabs_.end()) return;

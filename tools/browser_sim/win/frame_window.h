@@ -46,6 +46,8 @@ class FrameWindow {
   void RemoveAllTabs();
 
   [[nodiscard]] HWND hwnd() const noexcept { return hwnd_; }
+  // The tab window of a view, open or closed; null when there is none.
+  [[nodiscard]] HWND TabWindow(std::int32_t routing_id) const;
 
  private:
   FrameWindow() = default;

@@ -190,7 +190,9 @@ std::optional<bool> RunScenario(const Options& options, const Run& run, base::Me
   browser_sim::BrowserModel model(browser_sim::BrowserModel::Settings{
       base::FilePath(base::win::ToUtf16(run.profile_directory)), options.refuse_new_windows, 2});
   browser_sim::WinSessionDriver driver(
-      {options.host_program, options.in_place ? L"" : run.out_directory + L"\\host"}, loop, frame,
+      {options.host_program, options.in_place ? L"" : run.out_directory + L"\\host",
+       run.out_directory + L"\\standin_log.txt"},
+      loop, frame,
       &clock);
   browser_sim::Session session(parsed.scenario, session_options, &model, &driver, &trace,
                                options.quiet ? nullptr : &std::cout);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/win/wide.h"
+#include "channel/standin_channel.h"
 #include "tools/browser_sim/message_fields.h"
 #include "tools/browser_sim/win/screenshot.h"
 
@@ -31,6 +32,11 @@ double SessionClock::NowMs() const noexcept {
   LARGE_INTEGER now;
   ::QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart - start_.QuadPart) * 1000.0 /
+         static_cast<double>(frequency_.QuadPart);
+}
+
+double SessionClock::MsOfCounter(std::int64_t counter) const noexcept {
+  return static_cast<double>(counter - start_.QuadPart) * 1000.0 /
          static_cast<double>(frequency_.QuadPart);
 }
 
@@ -70,6 +76,7 @@ std::optional<std::wstring> WinSessionDriver::HostProgramToRun() {
 std::optional<HostStart> WinSessionDriver::StartHost(std::string_view extra_arguments,
                                                      bool cache_removal) {
   if (host_) return std::nullopt;
+  standin_.reset();
   const std::optional<std::wstring> program = HostProgramToRun();
   if (!program) return std::nullopt;
   HostStart start;
@@ -85,6 +92,13 @@ std::optional<HostStart> WinSessionDriver::StartHost(std::string_view extra_argu
   }
   const std::wstring extra = base::win::ToWide(FromUtf8(extra_arguments));
   if (!extra.empty()) arguments += (arguments.empty() ? L"" : L" ") + extra;
+  if (!options_.control_log.empty()) {
+    // The host inherits the variable: its stand-in control logs every call to this file.
+    ::DeleteFileW(options_.control_log.c_str());
+    ::SetEnvironmentVariableW(L"TESSEL_STANDIN_LOG", options_.control_log.c_str());
+    control_log_offset_ = 0;
+    control_log_partial_.clear();
+  }
   start.started_ms = clock_->NowMs();
   host_ = HostProcess::Start(*program, arguments);
   if (!host_) return std::nullopt;

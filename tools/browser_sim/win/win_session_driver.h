@@ -19,6 +19,10 @@
 #include "tools/browser_sim/win/host_process.h"
 #include "tools/browser_sim/win/sim_channel.h"
 
+namespace standin {
+class StandinChannel;
+}  // namespace standin
+
 namespace browser_sim {
 
 // Milliseconds since construction, from the performance counter.
@@ -26,6 +30,8 @@ class SessionClock {
  public:
   SessionClock() noexcept;
   [[nodiscard]] double NowMs() const noexcept;
+  // A performance-counter value (of any process of the machine) on this clock.
+  [[nodiscard]] double MsOfCounter(std::int64_t counter) const noexcept;
 
  private:
   LARGE_INTEGER start_ = {};
@@ -45,6 +51,8 @@ class WinSessionDriver final : public SessionDriver,
     // Run the host from a copy in this folder (its debug.log is then this session's); empty: run
     // it where it is.
     std::wstring host_copy_directory;
+    // The file the stand-in control logs to (TESSEL_STANDIN_LOG of the host); empty: none.
+    std::wstring control_log;
   };
 
   // loop: the UI thread's loop, which runs the session; frame: the browser's windows.
@@ -68,6 +76,15 @@ class WinSessionDriver final : public SessionDriver,
   bool TakeScreenshot(const std::string& path) override;
   void StartTimer(int delay_ms, int token) override;
   void Finished() override;
+  std::vector<ChildWindow> TabChildWindows(std::int32_t routing_id) override;
+  std::vector<ControlLogLine> ReadControlLog() override;
+  bool PressKey(std::int32_t routing_id, unsigned key, bool ctrl, bool shift, bool alt) override;
+  std::optional<std::string> ControlRequest(std::int32_t routing_id,
+                                            const std::vector<std::string>& fields,
+                                            std::string* error) override;
+  bool PostToHostWindow(bool main_window, std::int32_t routing_id, std::uint32_t message,
+                        std::uint64_t wparam, std::int64_t lparam) override;
+  HostFigures MeasureHost() override;
   gfx::Rect WindowRect(std::uint32_t window) const override;
   gfx::Rect RootWindowRect(std::uint32_t window) const override;
 
@@ -90,6 +107,9 @@ class WinSessionDriver final : public SessionDriver,
   std::unique_ptr<SimChannel> channel_;
   std::unique_ptr<HostProcess> host_;
   base::EventWatcher host_watcher_;
+  std::unique_ptr<standin::StandinChannel> standin_;  // connected on first use, per host
+  std::uint64_t control_log_offset_ = 0;
+  std::string control_log_partial_;  // a line the stand-in has not finished writing
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -18,6 +18,7 @@
 //   log <from>                the log lines with sequence number >= from (channel/log_line.h),
 //                             separated by line feeds
 //   last                      the sequence number of the last log line
+//   heap                      the bytes of the allocated blocks of the process's heaps
 //   state <id>                key=value fields: url, title, busy, ready, back, forward,
 //                             text_size, optical_zoom, scroll_x, scroll_y, embedding, server,
 //                             in_place, ui_active, frames
@@ -39,6 +40,7 @@
 //   navigate <id> <url> [frame]   a page's own navigation (like a link) of the top level or a frame
 //   open <id> <url> [flags]   a script's window.open (NWMF flags, hex; default 0x4, NWMF_FIRST)
 //   close <id>                a script's window.close
+//   hang <id> <ms>            the control's thread sleeps that long (a hung control)
 //   alert <id> <text>         a script's alert: OLECMDID_SHOWMESSAGE to the container
 //   scripterror <id> <message> [line]   a script error: OLECMDID_SHOWSCRIPTERROR
 //   download <id> <url> [post-data]   a download: FileDownload, then the container's download

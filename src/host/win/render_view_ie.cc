@@ -1,0 +1,436 @@
+#include "host/win/render_view_ie.h"
+
+#include <set>
+
+#include "base/win/wide.h"
+#include "embedding/win/c_web_browser.h"
+#include "host/win/child_thread_ie.h"
+#include "host/win/live_view_set.h"
+#include "host/win/process_globals.h"
+#include "host/win/render_view_visitor_ie.h"
+#include "ipc/ipc_dispatch.h"
+#include "ipc/messages/view_host_messages.h"
+#include "ipc/messages/view_messages.h"
+
+namespace {
+
+constexpr WPARAM kPrintCommand = 6;   // OLECMDID_PRINT
+constexpr WPARAM kViewSourceCommand = 2;
+constexpr std::int32_t kDocViewCommand = 1;
+
+// Every initialised view that is not closing, in address order. Main thread only; never
+// destroyed, as views may outlive static destruction.
+std::set<RenderView_IE*>& ViewSet() {
+  static auto* const views = new std::set<RenderView_IE*>();
+  return *views;
+}
+
+// Messages that are read and dropped.
+template <class Msg>
+bool ReadAndDrop(RenderView_IE& /*view*/, const IPC::Message& message) {
+  typename Msg::Param params;
+  return Msg::Read(message, &params);
+}
+
+HWND ToHwnd(std::uint32_t handle) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+}
+
+std::wstring WideSpec(const GURL& url) { return base::win::WidenAscii(url.possibly_invalid_spec()); }
+
+bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+// --- Creation ------------------------------------------------------------------------------------
+
+RenderView_IE::RenderView_IE(ChildThread_IE* render_thread, const PagePrefs& prefs,
+                             std::int64_t creation_cookie)
+    : RenderWidget_IE(render_thread), creation_prefs_(prefs), creation_cookie_(creation_cookie) {}
+
+base::RefPtr<RenderView_IE> RenderView_IE::Create(ChildThread_IE* render_thread, HWND parent,
+                                                  std::int32_t opener_id, const PagePrefs& prefs,
+                                                  ViewGroup* group, std::int32_t routing_id,
+                                                  std::int64_t creation_cookie, bool marshal,
+                                                  CBrowserWnd* opener_window) {
+  base::RefPtr<RenderView_IE> view(new RenderView_IE(render_thread, prefs, creation_cookie));
+  view->Init(parent, opener_id, group, routing_id, marshal, opener_window);
+  return view;
+}
+
+void RenderView_IE::CreateFromBrowser(ChildThread_IE* render_thread,
+                                      const ViewMsg_CreateView_Params& params) {
+  static_cast<void>(Create(render_thread, ToHwnd(params.parent_window), IPC::MSG_ROUTING_NONE,
+                           params.page_prefs, nullptr, params.routing_id, params.creation_cookie,
+                           false, nullptr));
+}
+
+void RenderView_IE::Init(HWND parent, std::int32_t opener_id, ViewGroup* group,
+                         std::int32_t routing_id, bool marshal, CBrowserWnd* opener_window) {
+  if (opener_id != IPC::MSG_ROUTING_NONE) opener_id_ = opener_id;
+  if (group) {
+    ++group->references;
+    ++group->live_views;
+    counted_in_group_ = true;
+  } else {
+    group = new ViewGroup{1, 0};
+  }
+  view_group_ = group;
+  routing_id_ = routing_id;
+  render_thread_->RegisterRoute(routing_id_, this);
+  AddRef();  // the route's
+  LiveViewSet::Add(this);
+  const auto parent_handle =
+      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
+  if (opener_id == IPC::MSG_ROUTING_NONE) {
+    did_show_ = true;
+    FinishSetup(parent_handle);
+  }
+  parent_window_ = parent_handle;
+  // Before the control thread exists: its exit notice goes here.
+  set_main_thread_window(render_thread_->hwnd());
+  const HWND window =
+      CWebBrowser::Instance().AttachToView(*this, parent, marshal, opener_window);
+  if (window) {
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(window, kMsgVisibility, kShown, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                               &result)) {
+      // Its timers are not thinned out even so.
+      set_visibility(kShown);
+    }
+  }
+  ViewSet().insert(this);
+  in_view_set_ = true;
+}
+
+RenderView_IE::~RenderView_IE() {
+  LiveViewSet::Remove(this);
+  LeaveViewSet();
+  if (view_group_) {
+    if (counted_in_group_) --view_group_->live_views;
+    if (--view_group_->references == 0) delete view_group_;
+  }
+}
+
+// --- Views opened by a page ----------------------------------------------------------------------
+
+std::int32_t RenderView_IE::ShowPolicy(bool popup, bool ctrl, bool shift) noexcept {
+  if (popup) return 5;
+  if (ctrl) return shift ? 4 : 3;
+  if (shift) return 5;
+  return 4;
+}
+
+std::int32_t RenderView_IE::DispositionForPolicy(std::int32_t policy) noexcept {
+  static constexpr std::int32_t kDispositions[] = {
+      IGNORE_ACTION, SAVE_TO_DISK, CURRENT_TAB, NEW_BACKGROUND_TAB,
+      NEW_FOREGROUND_TAB, NEW_WINDOW, NEW_POPUP};
+  if (policy < 0 || policy >= static_cast<std::int32_t>(std::size(kDispositions))) {
+    return IGNORE_ACTION;
+  }
+  return kDispositions[policy];
+}
+
+LRESULT RenderView_IE::CreateWindowForControl(NewWindowRequest& request) {
+  ViewHostMsg_CreateWindow_Params params;
+  params.opener_id = routing_id_;
+  params.creation_cookie = creation_cookie_;
+  std::int32_t new_routing_id = IPC::MSG_ROUTING_NONE;
+  std::int64_t new_cookie = 0;
+  if (!render_thread_->Send(
+          std::make_unique<ViewHostMsg_CreateWindow>(params, new_routing_id, new_cookie))) {
+    new_routing_id = IPC::MSG_ROUTING_NONE;
+  }
+  if (new_routing_id == IPC::MSG_ROUTING_NONE) return 0;
+  const base::RefPtr<RenderView_IE> view =
+      Create(render_thread_, ToHwnd(parent_window_), routing_id_, creation_prefs_, view_group_,
+             new_routing_id, new_cookie, true, this);
+  view->Show(ShowPolicy(request.popup(), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT)));
+  base::win::ComPtr<IStream> stream = view->TakeDispatchStream();
+  if (!stream) return 0;
+  if (!request.Deliver(stream)) {
+    // The opener stopped waiting: the marshalled control is released with its data, and the view
+    // the browser made for it closes the way the browser expects.
+    ::CoReleaseMarshalData(stream.Get());
+    view->ScheduleClose();
+    return 0;
+  }
+  return 1;
+}
+
+base::win::ComPtr<IDispatch> RenderView_IE::RequestWindowForPage(bool popup) {
+  const auto request = base::MakeRefCounted<NewWindowRequest>(popup);
+  const std::uint32_t token = LiveViewSet::MarkWindowRequest(this, request);
+  if (token == 0) return nullptr;
+  DWORD_PTR result = 0;
+  static_cast<void>(::SendMessageTimeoutW(
+      main_thread_window(), ChildThread_IE::kCreateWindowForControlMessage,
+      MAKEWPARAM(0, popup ? 1 : 0), static_cast<LPARAM>(token), SMTO_ABORTIFHUNG, kSendTimeoutMs,
+      &result));
+  LiveViewSet::CancelWindowRequest(token);
+  base::win::ComPtr<IStream> stream = request->Finish();
+  if (!stream) return nullptr;
+  base::win::ComPtr<IDispatch> control;
+  // The call consumes the stream's reference.
+  if (FAILED(::CoGetInterfaceAndReleaseStream(stream.Detach(), IID_IDispatch,
+                                              control.PutVoid()))) {
+    return nullptr;
+  }
+  return control;
+}
+
+// --- View set ------------------------------------------------------------------------------------
+
+void RenderView_IE::ForEachView(RenderViewVisitor_IE& visitor) {
+  const std::vector<RenderView_IE*> views(ViewSet().begin(), ViewSet().end());
+  for (RenderView_IE* view : views) {
+    if (!ViewSet().contains(view)) continue;
+    if (!visitor.Visit(view)) return;
+  }
+}
+
+std::size_t RenderView_IE::ViewCount() { return ViewSet().size(); }
+
+void RenderView_IE::LeaveViewSet() {
+  if (!in_view_set_) return;
+  in_view_set_ = false;
+  ViewSet().erase(this);
+}
+
+// --- Messages ------------------------------------------------------------------------------------
+
+void RenderView_IE::ReceiveMessage(const IPC::Message& message) {
+  if (!DispatchViewMessage(message)) static_cast<void>(DispatchWidgetMessage(message));
+}
+
+bool RenderView_IE::DispatchViewMessage(const IPC::Message& message) {
+  using V = RenderView_IE;
+  static constexpr IPC::Route<V> kViewRoutes[] = {
+      {ViewMsg_Ignored_1000c::ID, &ReadAndDrop<ViewMsg_Ignored_1000c>},
+      {ViewMsg_Print::ID, IPC::DispatchToMember<ViewMsg_Print, &V::OnPrint>},
+      {ViewMsg_Ignored_1000e::ID, &ReadAndDrop<ViewMsg_Ignored_1000e>},
+      {ViewMsg_Ignored_10016::ID, &ReadAndDrop<ViewMsg_Ignored_10016>},
+      {ViewMsg_Ignored_10019::ID, &ReadAndDrop<ViewMsg_Ignored_10019>},
+      {ViewMsg_Navigate::ID, IPC::DispatchToMember<ViewMsg_Navigate, &V::OnNavigate>},
+      {ViewMsg_Stop::ID, IPC::DispatchToMember<ViewMsg_Stop, &V::OnStop>},
+      {ViewMsg_Ignored_1001c::ID, &ReadAndDrop<ViewMsg_Ignored_1001c>},
+      {ViewMsg_StopFind::ID, IPC::DispatchToMember<ViewMsg_StopFind, &V::OnStopFind>},
+      {ViewMsg_Ignored_1001e::ID, &ReadAndDrop<ViewMsg_Ignored_1001e>},
+      {ViewMsg_Ignored_1001f::ID, &ReadAndDrop<ViewMsg_Ignored_1001f>},
+      {ViewMsg_Ignored_10020::ID, &ReadAndDrop<ViewMsg_Ignored_10020>},
+      {ViewMsg_Ignored_10021::ID, &ReadAndDrop<ViewMsg_Ignored_10021>},
+      {ViewMsg_Ignored_10022::ID, &ReadAndDrop<ViewMsg_Ignored_10022>},
+      {ViewMsg_Ignored_10023::ID, &ReadAndDrop<ViewMsg_Ignored_10023>},
+      {ViewMsg_Ignored_10024::ID, &ReadAndDrop<ViewMsg_Ignored_10024>},
+      {ViewMsg_Ignored_10025::ID, &ReadAndDrop<ViewMsg_Ignored_10025>},
+      {ViewMsg_Ignored_10026::ID, &ReadAndDrop<ViewMsg_Ignored_10026>},
+      {ViewMsg_Ignored_10027::ID, &ReadAndDrop<ViewMsg_Ignored_10027>},
+      {ViewMsg_Ignored_10028::ID, &ReadAndDrop<ViewMsg_Ignored_10028>},
+      {ViewMsg_Ignored_10029::ID, &ReadAndDrop<ViewMsg_Ignored_10029>},
+      {ViewMsg_Find::ID, IPC::DispatchToMember<ViewMsg_Find, &V::OnFind>},
+      {ViewMsg_Zoom::ID, IPC::DispatchToMember<ViewMsg_Zoom, &V::OnZoom>},
+      {ViewMsg_SetPendingUrlZoom::ID,
+       IPC::DispatchToMember<ViewMsg_SetPendingUrlZoom, &V::OnSetPendingUrlZoom>},
+      {ViewMsg_SetPageEncoding::ID,
+       IPC::DispatchToMember<ViewMsg_SetPageEncoding, &V::OnSetPageEncoding>},
+      {ViewMsg_ReloadCurrentUrl::ID,
+       IPC::DispatchToMember<ViewMsg_ReloadCurrentUrl, &V::OnReloadCurrentUrl>},
+      {ViewMsg_SkipPageIds::ID, IPC::DispatchToMember<ViewMsg_SkipPageIds, &V::OnSkipPageIds>},
+      {ViewMsg_TargetUrlAck::ID, IPC::DispatchToMember<ViewMsg_TargetUrlAck, &V::OnTargetUrlAck>},
+      {ViewMsg_SetErrorPageBaseUrl::ID,
+       IPC::DispatchToMember<ViewMsg_SetErrorPageBaseUrl, &V::OnSetErrorPageBaseUrl>},
+      {ViewMsg_CaptureThumbnail::ID,
+       IPC::DispatchToMember<ViewMsg_CaptureThumbnail, &V::OnCaptureThumbnail>},
+      {ViewMsg_GetApplicationInfo::ID,
+       IPC::DispatchToMember<ViewMsg_GetApplicationInfo, &V::OnGetApplicationInfo>},
+      {ViewMsg_FetchFavIcon::ID, IPC::DispatchToMember<ViewMsg_FetchFavIcon, &V::OnFetchFavIcon>},
+      {ViewMsg_ShouldClose::ID, IPC::DispatchToMember<ViewMsg_ShouldClose, &V::OnShouldClose>},
+      {ViewMsg_ClosePage::ID, IPC::DispatchToMember<ViewMsg_ClosePage, &V::OnClosePage>},
+      {ViewMsg_Ignored_10079::ID, &ReadAndDrop<ViewMsg_Ignored_10079>},
+      {ViewMsg_Ignored_1007a::ID, &ReadAndDrop<ViewMsg_Ignored_1007a>},
+      {ViewMsg_Ignored_10082::ID, &ReadAndDrop<ViewMsg_Ignored_10082>},
+      {ViewMsg_Ignored_10083::ID, &ReadAndDrop<ViewMsg_Ignored_10083>},
+      {ViewMsg_Ignored_1008b::ID, &ReadAndDrop<ViewMsg_Ignored_1008b>},
+      {ViewMsg_DocViewCommand::ID,
+       IPC::DispatchToMember<ViewMsg_DocViewCommand, &V::OnDocViewCommand>},
+      {ViewMsg_ViewSource::ID, IPC::DispatchToMember<ViewMsg_ViewSource, &V::OnViewSource>},
+  };
+  return IPC::DispatchFromTable<V>(kViewRoutes, *this, message) != IPC::DispatchResult::kUnknownType;
+}
+
+void RenderView_IE::OnPrint() {
+  if (const HWND window = hwnd()) ::PostMessageW(window, kMsgExecWB, kPrintCommand, 0);
+}
+
+void RenderView_IE::OnNavigate(const ViewMsg_Navigate_Params& params) {
+  // Page ids, history and the messages of a navigation belong to the navigation code; here the
+  // control is only sent to the URL.
+  static_cast<void>(Navigate(WideSpec(params.url), false, false, false));
+}
+
+void RenderView_IE::OnStop() {
+  Stop();
+  DidStopLoading();
+}
+
+void RenderView_IE::OnStopFind(std::int32_t /*unused*/) {
+  if (const HWND window = hwnd()) ::PostMessageW(window, kMsgStopFind, 0, 0);
+}
+
+// Find, zoom, encoding, target URLs, thumbnails and favicons: their own code gives these bodies.
+void RenderView_IE::OnFind(std::int32_t /*request_id*/, const std::u16string& /*text*/,
+                           const FindOptions& /*options*/) {}
+void RenderView_IE::OnZoom(std::int32_t /*step*/) {}
+void RenderView_IE::OnSetPendingUrlZoom(const GURL& url, std::int32_t level) {
+  pending_url_zooms_[url.possibly_invalid_spec()] = level;
+}
+void RenderView_IE::OnSetPageEncoding(const std::string& /*encoding*/) {}
+void RenderView_IE::OnTargetUrlAck() {}
+void RenderView_IE::OnCaptureThumbnail(const GURL& url) {
+  thumbnail_url_ = url;
+  thumbnail_requested_ = true;
+}
+void RenderView_IE::OnFetchFavIcon(std::int32_t /*id*/, const GURL& /*url*/,
+                                   std::int32_t /*size*/) {}
+
+void RenderView_IE::OnReloadCurrentUrl() {
+  static_cast<void>(Navigate(GetCurrentUrl(), false, false, false));
+}
+
+void RenderView_IE::OnSkipPageIds(std::int32_t count) {
+  const std::int64_t next =
+      static_cast<std::int64_t>(process_globals::NextPageId()) + count + 1;
+  if (std::in_range<std::int32_t>(next)) {
+    process_globals::SetNextPageId(static_cast<std::int32_t>(next));
+  }
+}
+
+void RenderView_IE::OnSetErrorPageBaseUrl(const GURL& url) { error_page_base_url_ = url; }
+
+void RenderView_IE::OnGetApplicationInfo(std::int32_t page_id) {
+  Send(std::make_unique<ViewHostMsg_DidGetApplicationInfo>(routing_id_, page_id,
+                                                           WebApplicationInfo{}));
+}
+
+void RenderView_IE::OnShouldClose() {
+  Send(std::make_unique<ViewHostMsg_ShouldClose_ACK>(routing_id_, true));
+}
+
+void RenderView_IE::OnClosePage(const ViewMsg_ClosePage_Params& params) {
+  Send(std::make_unique<ViewHostMsg_ClosePage_ACK>(routing_id_, params));
+}
+
+// --- Widget overrides ----------------------------------------------------------------------------
+
+void RenderView_IE::ScheduleClose() { RenderWidget_IE::ScheduleClose(); }
+
+void RenderView_IE::Show(std::int32_t policy) {
+  if (did_show_) return;
+  did_show_ = true;
+  Send(std::make_unique<ViewHostMsg_ShowView>(
+      opener_id_, routing_id_, static_cast<WindowOpenDisposition>(DispositionForPolicy(policy)),
+      initial_rect_, user_gesture_));
+}
+
+void RenderView_IE::OnCloseView() {
+  if (is_closing_.exchange(true)) return;
+  BeginClose();
+  FinishClosing();
+  LeaveViewSet();
+}
+
+void RenderView_IE::OnSetFocus(bool enable) { PostFocusServerWindow(enable ? 1 : 0); }
+
+void RenderView_IE::OnAttachToParent(std::int32_t parent_window) {
+  const HWND parent = ToHwnd(static_cast<std::uint32_t>(parent_window));
+  set_parent_window(parent);
+  if (const HWND window = hwnd()) ::SetParent(window, parent);
+  RenderWidget_IE::OnAttachToParent(parent_window);
+}
+
+void RenderView_IE::OnResizeView(const gfx::Size& new_size, const gfx::Rect& resize_corner_rect) {
+  RenderWidget_IE::OnResizeView(new_size, resize_corner_rect);
+  size_ = new_size;
+  ClearPendingSize();
+  if (const HWND window = hwnd()) {
+    ::PostMessageW(window, kMsgResize, static_cast<WPARAM>(new_size.width()),
+                   static_cast<LPARAM>(new_size.height()));
+  } else {
+    SetPendingSize(new_size.width(), new_size.height());
+  }
+}
+
+void RenderView_IE::OnDocViewCommand() {
+  RunMarshalledCommand(0, MAKELONG(kDocViewCommand, kMarshalledCommandTag));
+}
+
+void RenderView_IE::OnViewSource() {
+  if (const HWND window = hwnd()) ::PostMessageW(window, kMsgDocumentCommand, kViewSourceCommand, 0);
+}
+
+void RenderView_IE::RecordUserAction(const std::string& action) {
+  Send(std::make_unique<ViewHostMsg_UserMetricsRecordAction>(routing_id_, action));
+}
+
+void RenderView_IE::PrefetchDns(const std::vector<std::string>& host_names) {
+  Send(std::make_unique<ViewHostMsg_DnsPrefetch>(host_names));
+}
+
+void RenderView_IE::Reserved25() {}
+
+void RenderView_IE::DidStartLoading() {
+  Send(std::make_unique<ViewHostMsg_DidStartLoading>(routing_id_));
+}
+
+void RenderView_IE::DidStopLoading() {
+  Send(std::make_unique<ViewHostMsg_DidStopLoading>(routing_id_));
+}
+
+std::vector<std::int32_t> RenderView_IE::Reserved28() { return {}; }
+
+// --- Hosting-window overrides --------------------------------------------------------------------
+
+void RenderView_IE::OnControlThreadExit() {
+  CBrowserWnd::OnControlThreadExit();
+  // The one notice of this view: posted by its control thread, by the watchdog that ended it, or
+  // by the starter that gave up on it, whichever comes first.
+  const bool close = destroyed_by_page();
+  const std::uint32_t token = LiveViewSet::MarkExitNotice(this, close);
+  if (token != 0) {
+    PostToMainThread(ChildThread_IE::kViewControlThreadEndedMessage, close ? 1 : 0,
+                     static_cast<LPARAM>(token));
+  }
+}
+
+void RenderView_IE::OnControlThreadEnded(bool /*close*/) { LeaveViewSet(); }
+
+void RenderView_IE::OnCreate() {
+  CBrowserWnd::OnCreate();
+  if (const HWND parent = parent_window()) {
+    ::PostMessageW(parent, kMsgCreatedToParent, reinterpret_cast<WPARAM>(hwnd()),
+                   kCreatedToParentMark);
+  }
+}
+
+bool RenderView_IE::PreTranslateKey(const MSG& message) {
+  if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST) return false;
+  const HWND parent = parent_window();
+  if (message.wParam == 'F' && KeyHeld(VK_CONTROL)) {
+    ::PostMessageW(parent, message.message, message.wParam, message.lParam);
+    return true;
+  }
+  if (message.wParam == VK_SHIFT || message.wParam == VK_CONTROL || message.wParam == VK_MENU) {
+    return false;
+  }
+  ::PostMessageW(parent, message.message, message.wParam, message.lParam);
+  return false;
+}
+
+void RenderView_IE::ResizeTo(int width, int height) {
+  CBrowserWnd::ResizeTo(width, height);
+  ViewHostMsg_UpdateRect_Params params;
+  params.paint_rect = gfx::Rect(0, 0, 1, 1);
+  params.view_size = gfx::Size(width, height);
+  params.flags = 1;
+  Send(std::make_unique<ViewHostMsg_UpdateRect>(routing_id_, params));
+}

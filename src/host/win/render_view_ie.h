@@ -1,0 +1,153 @@
+// RenderView_IE: the view of one tab. It is a RenderWidget_IE (the browser's side: routed
+// messages, Send) and a CBrowserWnd (the hosting window and its control thread), so one object
+// takes the browser's messages on the main thread and the control's events on its control thread.
+//
+// Views are created by the browser (ViewMsg_CreateView) or for a page that opens a window
+// (0x9401 from the opener's control thread). The process-wide view set lists every initialised,
+// not yet closed view, for the visitors (ViewMsg_ZoomHostViews).
+//
+// Lifetime (main thread): created (local + route references) -> initialised (in the view set) ->
+// control thread running -> closing (out of the set, control torn down on its thread) -> control
+// thread ended (its one exit notice drops the route's reference) -> destroyed once the posted
+// close task has also run.
+#ifndef TESSEL_HOST_WIN_RENDER_VIEW_IE_H_
+#define TESSEL_HOST_WIN_RENDER_VIEW_IE_H_
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/ref_counted.h"
+#include "host/win/live_view.h"
+#include "host/new_window_request.h"
+#include "host/win/render_widget_ie.h"
+#include "hosting_window/c_browser_wnd.h"
+#include "ipc/messages/page_prefs.h"
+#include "ipc/messages/view_msg_close_page_params.h"
+#include "ipc/messages/view_msg_navigate_params.h"
+#include "ipc/messages/find_options.h"
+#include "url/gurl.h"
+
+class RenderViewVisitor_IE;
+struct ViewMsg_CreateView_Params;
+
+class RenderView_IE : public RenderWidget_IE, public CBrowserWnd, public LiveView {
+ public:
+  // Shared by a view and the views it opens; the last view of the group frees it.
+  struct ViewGroup {
+    int references = 0;
+    int live_views = 0;
+  };
+
+  // Main thread: a view with its control. opener_id MSG_ROUTING_NONE for views of the browser
+  // (set up at once); group null for a new group. The returned reference is the caller's.
+  static base::RefPtr<RenderView_IE> Create(ChildThread_IE* render_thread, HWND parent,
+                                            std::int32_t opener_id, const PagePrefs& prefs,
+                                            ViewGroup* group, std::int32_t routing_id,
+                                            std::int64_t creation_cookie, bool marshal,
+                                            CBrowserWnd* opener_window);
+
+  // Main thread, ViewMsg_CreateView.
+  static void CreateFromBrowser(ChildThread_IE* render_thread,
+                                const ViewMsg_CreateView_Params& params);
+
+  // Main thread, 0x9401: a view for the window the page of this view opens. 1 when the opener's
+  // control received it, 0 when there is none.
+  LRESULT CreateWindowForControl(NewWindowRequest& request);
+
+  // The view set, in its order; the walk stops when a visitor returns false.
+  static void ForEachView(RenderViewVisitor_IE& visitor);
+  [[nodiscard]] static std::size_t ViewCount();
+
+  // The show policy of a window the page opened, from the keys held and the popup flag.
+  [[nodiscard]] static std::int32_t ShowPolicy(bool popup, bool ctrl, bool shift) noexcept;
+  // The disposition a show policy asks for.
+  [[nodiscard]] static std::int32_t DispositionForPolicy(std::int32_t policy) noexcept;
+
+  // --- RenderWidget_IE overrides.
+  ~RenderView_IE() override;
+  void ReceiveMessage(const IPC::Message& message) override;
+  void ScheduleClose() override;
+  void Show(std::int32_t policy) override;
+  void OnCloseView() override;
+  void OnSetFocus(bool enable) override;
+  void OnAttachToParent(std::int32_t parent_window) override;
+  void OnResizeView(const gfx::Size& new_size, const gfx::Rect& resize_corner_rect) override;
+  // --- Slots appended to the widget's.
+  virtual void OnDocViewCommand();
+  virtual void OnViewSource();
+  virtual void RecordUserAction(const std::string& action);
+  virtual void PrefetchDns(const std::vector<std::string>& host_names);
+  virtual void Reserved25();
+  virtual void DidStartLoading();
+  virtual void DidStopLoading();
+  virtual std::vector<std::int32_t> Reserved28();
+
+  // --- CBrowserWnd overrides.
+  // (Also LiveView's.)
+  [[nodiscard]] std::int32_t GetRoutingId() const noexcept override { return routing_id_; }
+  void OnControlThreadExit() override;
+  void OnCreate() override;
+  bool PreTranslateKey(const MSG& message) override;
+  void ResizeTo(int width, int height) override;
+  [[nodiscard]] base::win::ComPtr<IDispatch> RequestWindowForPage(bool popup) override;
+
+  // --- LiveView.
+  void AddReference() override { AddRef(); }
+  void DropReference() override { Release(); }
+  void OnControlThreadEnded(bool close) override;
+
+  [[nodiscard]] const PagePrefs& creation_prefs() const noexcept { return creation_prefs_; }
+  [[nodiscard]] std::int64_t creation_cookie() const noexcept { return creation_cookie_; }
+  [[nodiscard]] const GURL& error_page_base_url() const noexcept { return error_page_base_url_; }
+
+ private:
+  RenderView_IE(ChildThread_IE* render_thread, const PagePrefs& prefs,
+                std::int64_t creation_cookie);
+  void Init(HWND parent, std::int32_t opener_id, ViewGroup* group, std::int32_t routing_id,
+            bool marshal, CBrowserWnd* opener_window);
+  bool DispatchViewMessage(const IPC::Message& message);
+  void LeaveViewSet();
+
+  // Handlers of the view's table.
+  void OnPrint();
+  void OnNavigate(const ViewMsg_Navigate_Params& params);
+  void OnStop();
+  void OnStopFind(std::int32_t unused);
+  void OnFind(std::int32_t request_id, const std::u16string& text, const FindOptions& options);
+  void OnZoom(std::int32_t step);
+  void OnSetPendingUrlZoom(const GURL& url, std::int32_t level);
+  void OnSetPageEncoding(const std::string& encoding);
+  void OnReloadCurrentUrl();
+  void OnSkipPageIds(std::int32_t count);
+  void OnTargetUrlAck();
+  void OnSetErrorPageBaseUrl(const GURL& url);
+  void OnCaptureThumbnail(const GURL& url);
+  void OnGetApplicationInfo(std::int32_t page_id);
+  void OnFetchFavIcon(std::int32_t id, const GURL& url, std::int32_t size);
+  void OnShouldClose();
+  void OnClosePage(const ViewMsg_ClosePage_Params& params);
+
+  std::int32_t page_id_ = -1;
+  std::vector<std::int32_t> back_list_;
+  std::vector<std::int32_t> forward_list_;
+  GURL error_page_base_url_;
+  std::int32_t target_url_state_ = 0;
+  GURL last_target_url_;
+  GURL queued_target_url_;
+  GURL thumbnail_url_;
+  bool thumbnail_requested_ = false;
+  std::int32_t zoom_level_ = 0;
+  std::map<std::string, std::int32_t> pending_url_zooms_;
+  bool user_gesture_ = true;
+  PagePrefs creation_prefs_;
+  std::int64_t creation_cookie_;
+  ViewGroup* view_group_ = nullptr;
+  bool counted_in_group_ = false;
+  bool in_view_set_ = false;
+};
+
+#endif  // TESSEL_HOST_WIN_RENDER_VIEW_IE_H_

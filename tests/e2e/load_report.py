@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Reads the trace of the views load scenario (make_load_scenario.py) and prints its figures:
+the host's handles, threads, private bytes and heap bytes before the rounds, with each round's
+views open and after each round; per view, the private bytes and threads a view costs; the time
+from ViewMsg_CreateView to ViewHostMsg_RenderViewReady and to the control's activation in place
+(the stand-in's OnInPlaceActivate, timed on the simulator's clock), median and worst. It checks
+every view's messages (one ready, one UpdateRect of the size it was given) and that the figures
+after rounds 2 and on stay within 5% of round 1's; timings are printed, never checked.
+
+  load_report.py TRACE [--tolerance 0.05]
+"""
+import argparse
+import json
+import statistics
+import sys
+
+
+def find_key(value, key):
+    if isinstance(value, dict):
+        if key in value:
+            return value[key]
+        value = list(value.values())
+    if isinstance(value, list):
+        for item in value:
+            found = find_key(item, key)
+            if found is not None:
+                return found
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("trace")
+    parser.add_argument("--tolerance", type=float, default=0.05)
+    args = parser.parse_args()
+    entries = [json.loads(line) for line in open(args.trace, encoding="utf-8")]
+
+    figures = {}
+    created = []  # (routing, t_ms) in creation order
+    ready = {}
+    update_rects = {}
+    activations = []  # logged_ms of each OnInPlaceActivate, in log order
+    destroyed = []  # logged_ms of each control's destruction
+    closes = []  # t_ms of each ViewMsg_CloseView
+    for e in entries:
+        if e.get("event") == "host_figures":
+            figures[e["label"]] = e
+        elif e.get("event") == "control_log" and e.get("kind") == "site" \
+                and e.get("name") == "OnInPlaceActivate":
+            activations.append((e["seq"], e["logged_ms"]))
+        elif e.get("event") == "control_log" and e.get("kind") == "call" \
+                and e.get("name") == "Destroyed":
+            destroyed.append(e["logged_ms"])
+        elif e.get("dir") == "out" and e.get("name") == "ViewMsg_CloseView":
+            closes.append(e["t_ms"])
+        elif e.get("dir") == "out" and e.get("name") == "ViewMsg_CreateView":
+            created.append((find_key(e.get("params"), "routing_id"), e["t_ms"]))
+        elif e.get("dir") == "in" and e.get("name") == "ViewHostMsg_RenderViewReady":
+            ready.setdefault(e["routing"], []).append(e["t_ms"])
+        elif e.get("dir") == "in" and e.get("name") == "ViewHostMsg_UpdateRect":
+            update_rects.setdefault(e["routing"], []).append(e)
+    activations.sort()
+    failures = []
+
+    # Every view's messages: one ready; each view of the rounds one UpdateRect.
+    for routing, _ in created:
+        if len(ready.get(routing, [])) != 1:
+            failures.append("view %s: %d ViewHostMsg_RenderViewReady" %
+                            (routing, len(ready.get(routing, []))))
+        if routing != 1 and len(update_rects.get(routing, [])) != 1:
+            failures.append("view %s: %d ViewHostMsg_UpdateRect" %
+                            (routing, len(update_rects.get(routing, []))))
+
+    # Timings: the k-th activation in the log belongs to the k-th view created (one at a time).
+    to_ready, to_active = [], []
+    for k, (routing, t) in enumerate(created):
+        if ready.get(routing):
+            to_ready.append(ready[routing][0] - t)
+        if k < len(activations) and activations[k][1] >= 0:
+            to_active.append(activations[k][1] - t)
+
+    def describe(values):
+        if not values:
+            return "no figures"
+        return "median %.1f ms, worst %.1f ms over %d views" % (
+            statistics.median(values), max(values), len(values))
+
+    print("ViewMsg_CreateView -> ViewHostMsg_RenderViewReady: " + describe(to_ready))
+    print("ViewMsg_CreateView -> control active in place:      " + describe(to_active))
+
+    keys = ("handles", "threads", "private_bytes", "heap_bytes")
+    print("%-14s %10s %10s %16s %16s" % (("figure",) + keys))
+    rounds = sorted(int(label[5:]) for label in figures
+                    if label.startswith("round") and label[5:].isdigit())
+    for label in ["baseline"] + [x for r in rounds for x in ("round%d_open" % r, "round%d" % r)]:
+        if label in figures:
+            f = figures[label]
+            print("%-14s %10d %10d %16d %16d" % ((label,) + tuple(f[k] for k in keys)))
+    views = len([r for r, _ in created if r != 1]) // max(len(rounds), 1)
+    if "baseline" in figures and "round1_open" in figures and views:
+        base, full = figures["baseline"], figures["round1_open"]
+        print("per view (round 1 open vs baseline, %d views): %.0f private bytes, %.0f heap bytes, "
+              "%.2f threads, %.2f handles" % (
+                  views, (full["private_bytes"] - base["private_bytes"]) / views,
+                  (full["heap_bytes"] - base["heap_bytes"]) / views,
+                  (full["threads"] - base["threads"]) / views,
+                  (full["handles"] - base["handles"]) / views))
+
+    # Controls released in each round (a control thread ended by the watchdog leaves its control
+    # unreleased): those destroyed between the round's first close and its closing figures.
+    previous_end = -1
+    for r in rounds:
+        end = figures["round%d" % r]["t_ms"]
+        round_closes = [t for t in closes if previous_end < t <= end]
+        if round_closes:
+            released = [t for t in destroyed if min(round_closes) <= t <= end]
+            print("round %d: %d views closed, %d controls released" %
+                  (r, len(round_closes), len(released)))
+        previous_end = end
+
+    if len(rounds) < 2 or "round1" not in figures:
+        failures.append("the trace has no figures of two rounds")
+    else:
+        first = figures["round1"]
+        for r in rounds[1:]:
+            f = figures["round%d" % r]
+            for k in keys:
+                if first[k] < 0 or f[k] < 0:
+                    failures.append("round %d: %s was not measured" % (r, k))
+                elif abs(f[k] - first[k]) > first[k] * args.tolerance:
+                    failures.append("round %d: %s %d is more than %.0f%% from round 1's %d" %
+                                    (r, k, f[k], args.tolerance * 100, first[k]))
+    for failure in failures:
+        print("load_report: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The views load test: writes the load scenario, runs it with one start of the browser simulator
+# against the real engine host under Wine (run_scenario.sh, which also checks the trace on its
+# own), then prints and checks the figures of the trace (load_report.py).
+#   run_load.sh <wine-run.sh> <browser_sim.exe> <out-dir> [--views N] [--rounds N]
+set -uo pipefail
+wine_run="$1"; simulator="$2"; out="$3"; shift 3
+here="$(cd "$(dirname "$0")" && pwd)"
+mkdir -p "$out"
+scenario="$out/views_load.scenario"
+python3 "$here/make_load_scenario.py" "$scenario" "$@" || exit 1
+"$here/run_scenario.sh" "$wine_run" "$simulator" "$out/run" --timeout=30 -- "$scenario" \
+  --count "event host_exit=1" "event channel_error=0"
+rc=$?
+python3 "$here/load_report.py" "$out/run/trace.jsonl" || rc=1
+exit $rc

@@ -1,0 +1,286 @@
+// The WinSessionDriver's look at the host from outside its pipe: the windows it puts in the tabs,
+// the stand-in control's log file and test channel, keys and window messages posted from this
+// process, and the host's process figures.
+#include <windows.h>
+// winternl.h needs windows.h first.
+#include <winternl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/win/wide.h"
+#include "channel/protocol.h"
+#include "channel/standin_channel.h"
+#include "tools/browser_sim/message_fields.h"
+#include "tools/browser_sim/win/win_session_driver.h"
+
+namespace browser_sim {
+namespace {
+
+std::string Narrow(const wchar_t* text, int length) {
+  return ToUtf8(base::win::ToUtf16(std::wstring(text, static_cast<std::size_t>(length))));
+}
+
+ChildWindow Describe(HWND window) {
+  ChildWindow child;
+  child.handle = reinterpret_cast<std::uintptr_t>(window);
+  wchar_t text[256];
+  child.class_name = Narrow(text, ::GetClassNameW(window, text, 256));
+  child.title = Narrow(text, ::GetWindowTextW(window, text, 256));
+  RECT rect = {};
+  ::GetWindowRect(window, &rect);
+  child.width = rect.right - rect.left;
+  child.height = rect.bottom - rect.top;
+  child.visible = ::IsWindowVisible(window) != FALSE;
+  child.browser_ptr = reinterpret_cast<std::uintptr_t>(::GetPropW(window, L"BROWSER_PTR"));
+  return child;
+}
+
+// The window keys go to: the deepest first child under the tab's first child (the control's
+// innermost window inside the hosting window).
+HWND InnermostWindow(HWND tab) {
+  HWND window = ::GetWindow(tab, GW_CHILD);
+  if (!window) return nullptr;
+  while (const HWND child = ::GetWindow(window, GW_CHILD)) window = child;
+  return window;
+}
+
+// The host's top-level (or message-only) window "main" of class "Container".
+HWND FindMainWindow(DWORD host_pid) {
+  for (const HWND parent : {HWND(nullptr), HWND_MESSAGE}) {
+    HWND window = nullptr;
+    while ((window = ::FindWindowExW(parent, window, L"Container", L"main")) != nullptr) {
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(window, &pid);
+      if (pid == host_pid) return window;
+    }
+  }
+  return nullptr;
+}
+
+using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+constexpr ULONG kSystemProcessInformation = 5;
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+// One class of NtQuerySystemInformation, the buffer grown until it fits; empty on failure.
+std::vector<unsigned char> QuerySystem(ULONG information_class) {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  const auto query =
+      ntdll ? reinterpret_cast<NtQuerySystemInformationFunction>(
+                  reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")))
+            : nullptr;
+  if (!query) return {};
+  std::vector<unsigned char> buffer(512 * 1024);
+  for (;;) {
+    ULONG needed = 0;
+    const LONG status =
+        query(information_class, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == kStatusInfoLengthMismatch && buffer.size() < (64u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status != 0) return {};
+    return buffer;
+  }
+}
+
+// Wine leaves a process's handle count empty in some answers: the system handle table counts
+// them for sure.
+std::int64_t HandlesOf(DWORD pid) {
+  struct Entry {
+    ULONG owner_pid;
+    BYTE object_type;
+    BYTE flags;
+    USHORT handle_value;
+    void* object;
+    ULONG access;
+  };
+  const std::vector<unsigned char> buffer = QuerySystem(kSystemHandleInformation);
+  if (buffer.size() < sizeof(ULONG)) return -1;
+  ULONG count = 0;
+  std::memcpy(&count, buffer.data(), sizeof(count));
+  const std::size_t first = sizeof(void*);  // the entries are pointer-aligned after the count
+  std::int64_t owned = 0;
+  for (ULONG i = 0; i < count && first + (i + 1) * sizeof(Entry) <= buffer.size(); ++i) {
+    Entry entry;
+    std::memcpy(&entry, buffer.data() + first + i * sizeof(Entry), sizeof(entry));
+    if (entry.owner_pid == pid) ++owned;
+  }
+  return owned;
+}
+
+}  // namespace
+
+std::vector<ChildWindow> WinSessionDriver::TabChildWindows(std::int32_t routing_id) {
+  std::vector<ChildWindow> children;
+  const HWND tab = frame_->TabWindow(routing_id);
+  if (!tab) return children;
+  for (HWND child = ::GetWindow(tab, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(Describe(child));
+  }
+  return children;
+}
+
+std::vector<SessionDriver::ControlLogLine> WinSessionDriver::ReadControlLog() {
+  std::vector<ControlLogLine> lines;
+  if (options_.control_log.empty()) return lines;
+  const HANDLE file = ::CreateFileW(options_.control_log.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lines;
+  LARGE_INTEGER offset;
+  offset.QuadPart = static_cast<LONGLONG>(control_log_offset_);
+  std::string text;
+  if (::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) {
+    char buffer[64 * 1024];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+      text.append(buffer, read);
+    }
+  }
+  ::CloseHandle(file);
+  control_log_offset_ += text.size();
+  text = control_log_partial_ + text;
+  std::size_t start = 0;
+  for (std::size_t newline; (newline = text.find('\n', start)) != std::string::npos;
+       start = newline + 1) {
+    ControlLogLine line;
+    line.text = text.substr(start, newline - start);
+    const std::size_t stamp = line.text.rfind("\tqpc=");
+    if (stamp != std::string::npos) {
+      line.t_ms = clock_->MsOfCounter(std::strtoll(line.text.c_str() + stamp + 5, nullptr, 10));
+    }
+    lines.push_back(std::move(line));
+  }
+  control_log_partial_ = text.substr(start);
+  return lines;
+}
+
+bool WinSessionDriver::PressKey(std::int32_t routing_id, unsigned key, bool ctrl, bool shift,
+                                bool alt) {
+  const HWND tab = frame_->TabWindow(routing_id);
+  const HWND target = tab ? InnermostWindow(tab) : nullptr;
+  if (!target) return false;
+  // The host's loop reads the modifiers with GetKeyState on the control's thread: with that
+  // thread's input attached to this one, the key state set here is the one it reads.
+  const DWORD own_thread = ::GetCurrentThreadId();
+  const DWORD target_thread = ::GetWindowThreadProcessId(target, nullptr);
+  const bool attached = ::AttachThreadInput(own_thread, target_thread, TRUE) != FALSE;
+  BYTE saved[256] = {};
+  ::GetKeyboardState(saved);
+  BYTE held[256];
+  std::memcpy(held, saved, sizeof(held));
+  held[VK_CONTROL] = held[VK_LCONTROL] = ctrl ? 0x80 : 0;
+  held[VK_SHIFT] = held[VK_LSHIFT] = shift ? 0x80 : 0;
+  held[VK_MENU] = held[VK_LMENU] = alt ? 0x80 : 0;
+  ::SetKeyboardState(held);
+  const UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+  const LPARAM down = 1 | static_cast<LPARAM>(scan) << 16 | (alt ? LPARAM{1} << 29 : 0);
+  const LPARAM up = down | LPARAM{1} << 30 | LPARAM{1} << 31;
+  const bool posted = ::PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down) &&
+                      ::PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);
+  // The modifiers stay held until the control's thread has taken both messages.
+  ::Sleep(300);
+  ::SetKeyboardState(saved);
+  if (attached) ::AttachThreadInput(own_thread, target_thread, FALSE);
+  return posted;
+}
+
+std::optional<std::string> WinSessionDriver::ControlRequest(std::int32_t routing_id,
+                                                            const std::vector<std::string>& fields,
+                                                            std::string* error) {
+  if (!host_) {
+    *error = "the host was not started";
+    return std::nullopt;
+  }
+  if (!standin_) {
+    std::optional<standin::StandinChannel> channel =
+        standin::StandinChannel::Connect(host_->pid(), 5000);
+    if (!channel) {
+      *error = "the host has no stand-in control to ask";
+      return std::nullopt;
+    }
+    standin_ = std::make_unique<standin::StandinChannel>(std::move(*channel));
+  }
+  const HWND tab = frame_->TabWindow(routing_id);
+  const std::optional<standin::ChannelReply> list = standin_->Call({"list"});
+  if (!list || !list->ok) {
+    *error = "the stand-in's channel does not answer";
+    return std::nullopt;
+  }
+  // "<id>\t<state fields>" a line; the control whose "Shell Embedding" window is in the tab.
+  std::string id;
+  std::size_t start = 0;
+  const std::string& lines = list->payload;
+  while (start <= lines.size() && id.empty()) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    const std::string line = lines.substr(start, end - start);
+    const std::size_t at = line.find("\tembedding=");
+    if (at != std::string::npos) {
+      const auto embedding = reinterpret_cast<HWND>(
+          static_cast<std::uintptr_t>(std::strtoull(line.c_str() + at + 11, nullptr, 16)));
+      if (tab && embedding && ::IsChild(tab, embedding)) id = line.substr(0, line.find('\t'));
+    }
+    start = end + 1;
+  }
+  if (id.empty()) {
+    *error = "no stand-in control lives in tab " + std::to_string(routing_id);
+    return std::nullopt;
+  }
+  std::vector<std::string> request = fields;
+  request.insert(request.begin() + 1, id);
+  const std::optional<standin::ChannelReply> reply = standin_->Call(request);
+  if (!reply || !reply->ok) {
+    *error = reply ? "the stand-in refused: " + reply->payload : "the stand-in's channel broke";
+    return std::nullopt;
+  }
+  return reply->payload;
+}
+
+bool WinSessionDriver::PostToHostWindow(bool main_window, std::int32_t routing_id,
+                                        std::uint32_t message, std::uint64_t wparam,
+                                        std::int64_t lparam) {
+  HWND window = nullptr;
+  if (main_window) {
+    if (host_) window = FindMainWindow(host_->pid());
+  } else if (const HWND tab = frame_->TabWindow(routing_id)) {
+    window = ::GetWindow(tab, GW_CHILD);
+  }
+  return window &&
+         ::PostMessageW(window, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+}
+
+HostFigures WinSessionDriver::MeasureHost() {
+  HostFigures figures;
+  if (!host_) return figures;
+  const DWORD pid = host_->pid();
+  const std::vector<unsigned char> buffer = QuerySystem(kSystemProcessInformation);
+  for (std::size_t offset = 0; offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size();) {
+    const auto* process =
+        reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
+    if (reinterpret_cast<std::uintptr_t>(process->UniqueProcessId) == pid) {
+      figures.threads = process->NumberOfThreads;
+      figures.private_bytes =
+          static_cast<std::int64_t>(process->VirtualMemoryCounters.PagefileUsage);
+      break;
+    }
+    if (process->NextEntryOffset == 0) break;
+    offset += process->NextEntryOffset;
+  }
+  figures.handles = HandlesOf(pid);
+  if (!standin_) {
+    if (std::optional<standin::StandinChannel> channel = standin::StandinChannel::Connect(pid, 0)) {
+      standin_ = std::make_unique<standin::StandinChannel>(std::move(*channel));
+    }
+  }
+  if (standin_) {
+    const std::optional<standin::ChannelReply> reply = standin_->Call({"heap"});
+    if (reply && reply->ok) figures.heap_bytes = std::strtoll(reply->payload.c_str(), nullptr, 10);
+  }
+  return figures;
+}
+
+}  // namespace browser_sim
