@@ -11,7 +11,7 @@ scripts/setup.sh
 build=build/windows-x64
 out="$PWD/$build/demo"
 echo "=== building the engine host, the browser simulator and the stand-in control ($build)"
-# The prefix set-up registers the stand-in WebBrowser control (tests/support/standin_control) in
+# The prefix set-up registers the stand-in WebBrowser control (tools/standin_control) in
 # the demo's prefix: Wine's own control builds no page here, the stand-in loads and paints it, so
 # a tab that shows a page shows it in the screenshot.
 scripts/build.sh windows-x64 --target tessel_iehost browser_sim standin_control >/dev/null

@@ -9,7 +9,7 @@
 // argument after it are loose arguments (the "--" itself is dropped).
 //
 // This class only parses: the Windows layer splits the system's command line into arguments
-// (base/win/command_line_win.h) and installs the process instance.
+// (base/win/command_line.h) and installs the process instance.
 #ifndef TESSEL_BASE_COMMAND_LINE_H_
 #define TESSEL_BASE_COMMAND_LINE_H_
 

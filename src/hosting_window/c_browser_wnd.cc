@@ -15,7 +15,7 @@
 #include "base/win/scoped_variant.h"
 #include "embedding/win/c_browser_event.h"
 #include "embedding/win/c_web_browser.h"
-#include "embedding/x_thread_guard.h"
+#include "embedding/win/x_thread_guard.h"
 #include "hosting_window/window_record_registry.h"
 
 namespace {

@@ -24,7 +24,7 @@
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_handle.h"
-#include "embedding/x_wnd.h"
+#include "embedding/win/x_wnd.h"
 #include "gfx/sk_bitmap.h"
 #include "hosting_window/document_mode_prefixes.h"
 #include "hosting_window/window_records.h"

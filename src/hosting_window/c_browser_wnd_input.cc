@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "base/critical_section.h"
+#include "base/win/critical_section.h"
 #include "embedding/win/c_web_browser.h"
 #include "hosting_window/c_browser_wnd.h"
 

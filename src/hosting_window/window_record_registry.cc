@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "base/critical_section.h"
+#include "base/win/critical_section.h"
 
 namespace {
 

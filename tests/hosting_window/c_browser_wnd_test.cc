@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "embedding/win/c_web_browser.h"
-#include "embedding/x_thread_guard.h"
+#include "embedding/win/x_thread_guard.h"
 #include "hosting_window/window_record_registry.h"
 #include "tests/support/foreign_post.h"
 

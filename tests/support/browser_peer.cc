@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "base/win/wide.h"
-#include "ipc/ipc_channel_win.h"
+#include "ipc/win/ipc_channel_win.h"
 
 namespace test_support {
 namespace {

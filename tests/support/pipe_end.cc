@@ -1,6 +1,6 @@
 #include "tests/support/pipe_end.h"
 
-#include "ipc/ipc_channel_win.h"
+#include "ipc/win/ipc_channel_win.h"
 
 namespace test_support {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "base/message_loop.h"
+#include "base/win/message_loop.h"
 
 namespace test_support {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "base/critical_section.h"
 #include "base/logging.h"
+#include "base/win/critical_section.h"
 #include "base/win/scoped_handle.h"
 
 namespace base::win {

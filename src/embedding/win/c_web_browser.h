@@ -16,7 +16,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/critical_section.h"
+#include "base/win/critical_section.h"
 
 class CBrowserWnd;
 class CBrowserEvent;

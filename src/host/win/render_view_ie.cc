@@ -4,9 +4,9 @@
 
 #include "base/win/wide.h"
 #include "embedding/win/c_web_browser.h"
-#include "host/child_thread_ie.h"
-#include "host/live_view_set.h"
-#include "host/process_globals.h"
+#include "host/win/child_thread_ie.h"
+#include "host/win/live_view_set.h"
+#include "host/win/process_globals.h"
 #include "host/win/render_view_visitor_ie.h"
 #include "ipc/ipc_dispatch.h"
 #include "ipc/messages/view_host_messages.h"

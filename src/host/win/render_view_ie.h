@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/ref_counted.h"
-#include "host/live_view.h"
-#include "host/new_window_request.h"
+#include "host/win/live_view.h"
+#include "host/win/new_window_request.h"
 #include "host/win/render_widget_ie.h"
 #include "hosting_window/c_browser_wnd.h"
 #include "ipc/messages/page_prefs.h"

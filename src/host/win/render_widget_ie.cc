@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/message_loop.h"
+#include "base/win/message_loop.h"
 #include "base/runnable_method.h"
-#include "host/child_process_ie.h"
-#include "host/child_thread_ie.h"
+#include "host/win/child_process_ie.h"
+#include "host/win/child_thread_ie.h"
 #include "ipc/ipc_dispatch.h"
 #include "ipc/messages/view_host_messages.h"
 #include "ipc/messages/view_messages.h"

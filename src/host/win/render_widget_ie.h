@@ -19,7 +19,7 @@
 #include "gfx/size.h"
 #include "host/win/send_gate.h"
 #include "ipc/data_blob.h"
-#include "ipc/ipc_channel_win.h"
+#include "ipc/win/ipc_channel_win.h"
 #include "ipc/ipc_message.h"
 
 class ChildThread_IE;

@@ -1,5 +1,5 @@
 // MessageLoop on the real pumps: the UI pump (window messages) and the IO pump (completion port).
-#include "base/message_loop.h"
+#include "base/win/message_loop.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
-#include "base/io_pump.h"
 #include "base/ref_counted.h"
 #include "base/runnable_method.h"
-#include "base/thread.h"
-#include "base/ui_pump.h"
-#include "base/waitable_event.h"
+#include "base/win/clock.h"
+#include "base/win/io_pump.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/thread.h"
+#include "base/win/ui_pump.h"
+#include "base/win/waitable_event.h"
 
 namespace base {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
-#include "base/critical_section.h"
-#include "base/exit_callback_registry.h"
-#include "base/lazy_tls_slot.h"
-#include "base/thread.h"
-#include "base/win/command_line_win.h"
+#include "base/win/clock.h"
+#include "base/win/command_line.h"
+#include "base/win/critical_section.h"
+#include "base/win/exit_callback_registry.h"
+#include "base/win/lazy_tls_slot.h"
+#include "base/win/thread.h"
 
 namespace base {
 namespace {

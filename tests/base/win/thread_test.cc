@@ -1,5 +1,5 @@
 // Worker threads, kernel events and event watching.
-#include "base/thread.h"
+#include "base/win/thread.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/event_watcher.h"
-#include "base/message_loop.h"
-#include "base/waitable_event.h"
+#include "base/win/event_watcher.h"
+#include "base/win/message_loop.h"
+#include "base/win/waitable_event.h"
 
 namespace base {
 namespace {

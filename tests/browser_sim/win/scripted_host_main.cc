@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/command_line.h"
-#include "base/win/command_line_win.h"
+#include "base/win/command_line.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/wide.h"
 #include "ipc/ipc_message.h"

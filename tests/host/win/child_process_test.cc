@@ -1,6 +1,6 @@
 // The engine-host objects in this process: ChildProcess_IE with its IO thread, ChildThread_IE on
 // a UI loop of the test thread, and the browser's raw end of the pipe.
-#include "host/child_process_ie.h"
+#include "host/win/child_process_ie.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "base/message_loop.h"
-#include "base/thread.h"
-#include "host/child_thread_ie.h"
+#include "base/win/message_loop.h"
+#include "base/win/thread.h"
+#include "host/win/child_thread_ie.h"
 #include "tests/support/browser_peer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the main-thread object on this thread's UI loop, and the browser's raw end of the pipe. The
 // effects of control messages, routing, the window "main" and the profile-path request are
 // process-wide values and objects of this process, so they are observed here directly.
-#include "host/child_thread_ie.h"
+#include "host/win/child_thread_ie.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "base/message_loop.h"
-#include "host/child_process_ie.h"
-#include "host/live_view_set.h"
-#include "host/process_globals.h"
-#include "host/startup_steps.h"
+#include "base/win/message_loop.h"
+#include "host/win/child_process_ie.h"
+#include "host/win/live_view_set.h"
+#include "host/win/process_globals.h"
+#include "host/win/startup_steps.h"
 #include "ipc/ipc_message_with_reply.h"
 #include "ipc/ipc_sync_message.h"
 #include "ipc/messages/view_host_messages.h"

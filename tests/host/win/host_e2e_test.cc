@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "base/critical_section.h"
 #include "base/file_path.h"
-#include "base/thread.h"
-#include "base/waitable_event.h"
+#include "base/win/critical_section.h"
+#include "base/win/thread.h"
+#include "base/win/waitable_event.h"
 #include "base/win/wide.h"
-#include "ipc/ipc_channel_win.h"
 #include "ipc/ipc_message.h"
 #include "ipc/ipc_message_with_reply.h"
 #include "ipc/ipc_sync_message.h"
 #include "ipc/messages/view_host_messages.h"
+#include "ipc/win/ipc_channel_win.h"
 #include "tests/host/win/malformed_messages.h"
 #include "tests/support/browser_peer.h"
 #include "tests/support/foreign_post.h"

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/message_loop.h"
-#include "host/child_process_ie.h"
-#include "host/child_thread_ie.h"
-#include "host/process_globals.h"
+#include "base/win/message_loop.h"
+#include "host/win/child_process_ie.h"
+#include "host/win/child_thread_ie.h"
+#include "host/win/process_globals.h"
 #include "ipc/ipc_sync_message.h"
 #include "ipc/message_framer.h"
 #include "ipc/messages/view_host_messages.h"

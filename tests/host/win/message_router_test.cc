@@ -1,4 +1,4 @@
-#include "host/message_router_ie.h"
+#include "host/win/message_router_ie.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // IPC::BlockingChannel with real threads: the channel's listener on this test's thread (a UI
 // loop), its IO thread, sending threads, and the browser's raw end of the pipe driven from a thread
 // of its own, so that a test chooses what the browser answers and when.
-#include "ipc/blocking_channel.h"
+#include "ipc/win/blocking_channel.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,14 +19,14 @@
 #include <tuple>
 #include <vector>
 
-#include "base/critical_section.h"
-#include "base/message_loop.h"
-#include "base/thread.h"
-#include "base/waitable_event.h"
+#include "base/win/critical_section.h"
+#include "base/win/message_loop.h"
+#include "base/win/thread.h"
+#include "base/win/waitable_event.h"
 #include "ipc/ipc_message_with_reply.h"
 #include "ipc/ipc_sync_message.h"
-#include "ipc/message_filter.h"
-#include "ipc/received_sync_queue.h"
+#include "ipc/win/message_filter.h"
+#include "ipc/win/received_sync_queue.h"
 #include "tests/support/browser_peer.h"
 #include "tests/support/run_loop.h"
 

@@ -1,6 +1,6 @@
 // IPC::Channel in one process: the channel under test on an IO thread, the other end of its pipe
 // either raw (so the test controls every byte and how the bytes are split) or another channel.
-#include "ipc/ipc_channel_win.h"
+#include "ipc/win/ipc_channel_win.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "base/critical_section.h"
-#include "base/io_pump.h"
 #include "base/logging.h"
-#include "base/thread.h"
-#include "base/waitable_event.h"
+#include "base/win/critical_section.h"
+#include "base/win/io_pump.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/thread.h"
+#include "base/win/waitable_event.h"
 #include "base/win/wide.h"
 
 namespace IPC {

@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/message_loop.h"
-#include "host/child_process_ie.h"
-#include "host/child_thread_ie.h"
+#include "base/win/message_loop.h"
+#include "host/win/child_process_ie.h"
+#include "host/win/child_thread_ie.h"
 #include "ipc/ipc_message.h"
 #include "ipc/ipc_sync_message.h"
 #include "ipc/message_framer.h"

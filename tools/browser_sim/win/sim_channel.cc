@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/waitable_event.h"
+#include "base/win/waitable_event.h"
 
 namespace browser_sim {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "base/message_loop.h"
-#include "base/thread.h"
-#include "ipc/ipc_channel_win.h"
+#include "base/win/message_loop.h"
+#include "base/win/thread.h"
 #include "ipc/ipc_message.h"
+#include "ipc/win/ipc_channel_win.h"
 
 namespace browser_sim {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/thread.h"
-#include "base/waitable_event.h"
+#include "base/win/thread.h"
+#include "base/win/waitable_event.h"
 #include "base/win/wide.h"
 #include "ipc/messages/view_host_messages.h"
 #include "tools/browser_sim/win/host_process.h"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "base/event_watcher.h"
-#include "base/message_loop.h"
+#include "base/win/event_watcher.h"
+#include "base/win/message_loop.h"
 #include "tools/browser_sim/session.h"
 #include "tools/browser_sim/session_driver.h"
 #include "tools/browser_sim/win/frame_window.h"

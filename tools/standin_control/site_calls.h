@@ -1,0 +1,59 @@
+// The calls the control makes into its container (the client site and what it leads to), each
+// logged with its result (kind "site"). The interfaces are taken once, at SetClientSite.
+#ifndef TESSEL_TOOLS_STANDIN_CONTROL_SITE_CALLS_H_
+#define TESSEL_TOOLS_STANDIN_CONTROL_SITE_CALLS_H_
+
+#include <docobj.h>
+#include <downloadmgr.h>
+#include <mshtmhst.h>
+#include <oleidl.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "com_ptr.h"
+
+namespace standin {
+
+class SiteCalls {
+ public:
+  explicit SiteCalls(int control_id) : control_id_(control_id) {}
+
+  void Attach(IOleClientSite* site);
+  void Detach();
+  [[nodiscard]] IOleClientSite* client_site() const noexcept { return client_site_.Get(); }
+  [[nodiscard]] IOleInPlaceSite* in_place_site() const noexcept { return in_place_site_.Get(); }
+
+  // IDocHostUIHandler::GetHostInfo; the flags, or nullopt when there is no handler or it fails.
+  std::optional<DWORD> GetHostInfo();
+  // The ambient DLCONTROL through the site's IDispatch; nullopt when not answered.
+  std::optional<long> AmbientDownloadControl();
+  // IDocHostUIHandler::GetDropTarget with the control's own target; the container's wrapper, or
+  // null to use the control's own.
+  ComPtr<IDropTarget> GetDropTarget(IDropTarget* own);
+  HRESULT ShowContextMenu(DWORD kind, POINT screen, IUnknown* command_target, IDispatch* element);
+  HRESULT TranslateAccelerator(MSG& message, DWORD command);
+  void ShowUI(IOleInPlaceActiveObject* active, IOleCommandTarget* target);
+  void HideUI();
+  // IDocHostShowUI::ShowMessage; S_OK when the container showed (or swallowed) it.
+  HRESULT ShowMessage(HWND window, const std::wstring& text, const std::wstring& caption,
+                      DWORD type, LRESULT& result);
+  // IOleCommandTarget::Exec(CGID_DocHostCommandHandler, command) on the site.
+  HRESULT ExecCommandHandler(DWORD command, VARIANT* in, VARIANT* out);
+  ComPtr<IDownloadManager> QueryDownloadManager();
+
+ private:
+  int control_id_;
+  ComPtr<IOleClientSite> client_site_;
+  ComPtr<IOleInPlaceSite> in_place_site_;
+  ComPtr<IDocHostUIHandler> ui_handler_;
+  ComPtr<IDocHostShowUI> show_ui_;
+  ComPtr<IOleCommandTarget> command_target_;
+  ComPtr<IServiceProvider> services_;
+  ComPtr<IDispatch> ambient_;
+};
+
+}  // namespace standin
+
+#endif  // TESSEL_TOOLS_STANDIN_CONTROL_SITE_CALLS_H_
