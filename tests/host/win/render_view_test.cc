@@ -157,7 +157,9 @@ TEST_P(RenderViewTest, APageThatOpensAWindow) {
 
   // Both views close; the last one ends the loop.
   ASSERT_TRUE(browser_->Send(ViewMsg_CloseView(kOpenerRoute)));
-  if (accept) ASSERT_TRUE(browser_->Send(ViewMsg_CloseView(kNewRoute)));
+  if (accept) {
+    ASSERT_TRUE(browser_->Send(ViewMsg_CloseView(kNewRoute)));
+  }
   EXPECT_TRUE(RunLoopUntil([] { return RenderView_IE::ViewCount() == 0; }, 20000));
 }
 
