@@ -17,7 +17,7 @@
 
 #include "base/ref_counted.h"
 #include "host/win/live_view.h"
-#include "host/new_window_request.h"
+#include "host/win/new_window_request.h"
 
 class LiveViewSet {
  public:

@@ -22,7 +22,7 @@
 
 #include "base/ref_counted.h"
 #include "host/win/live_view.h"
-#include "host/new_window_request.h"
+#include "host/win/new_window_request.h"
 #include "host/win/render_widget_ie.h"
 #include "hosting_window/c_browser_wnd.h"
 #include "ipc/messages/page_prefs.h"
