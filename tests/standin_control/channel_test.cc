@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/win/com_ptr.h"
+#include "base/win/launch_process.h"
 #include "base/win/text_conversion.h"
 #include "channel/standin_channel.h"
 #include "guids.h"
@@ -110,24 +111,17 @@ TEST(ChannelChildTest, DrivesTheParentsControl) {
 TEST_F(ChannelTest, WorksFromAnotherProcess) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=ChannelChildTest.*";
   ASSERT_TRUE(
       ::SetEnvironmentVariableW(kParentVariable, std::to_wstring(::GetCurrentProcessId()).c_str()));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &process);
+  base::win::LaunchedProcess process;
+  const HRESULT started = base::win::LaunchProcess(self, L"--gtest_filter=ChannelChildTest.*",
+                                                   base::win::LaunchOptions(), process);
   ::SetEnvironmentVariableW(kParentVariable, nullptr);
-  ASSERT_TRUE(started);
+  ASSERT_EQ(started, S_OK);
   // The child's requests are answered on this thread: keep dispatching while it runs.
   container_->events().Clear();
-  EXPECT_TRUE(WaitPumping(process.hProcess, 60000));
-  DWORD exit_code = 1;
-  ::GetExitCodeProcess(process.hProcess, &exit_code);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  EXPECT_EQ(exit_code, 0u);
+  EXPECT_TRUE(WaitPumping(process.process(), 60000));
+  EXPECT_EQ(process.ExitCode(), 0u);
   EXPECT_TRUE(container_->WaitForEvent(
       [](const RecordedEvent& e) { return e.id == 113 && e.text == L"from the child"; }, 5000));
 }

@@ -15,6 +15,9 @@
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_bstr.h"
+#include "base/win/scoped_gdi_object.h"
+#include "base/win/scoped_get_dc.h"
+#include "base/win/scoped_select_object.h"
 #include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
 #include "dom_helpers.h"
@@ -375,10 +378,11 @@ TEST_F(ContainerCallsTest, DocumentCommandsSaveAndDraw) {
   saved.close();
   ::DeleteFileW(path.c_str());
   // OleDraw of the document paints the page (not only white).
-  const HDC screen = ::GetDC(nullptr);
-  const HDC memory = ::CreateCompatibleDC(screen);
-  const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 400, 200);
-  const HGDIOBJ old = ::SelectObject(memory, bitmap);
+  const base::win::ScopedGetDc screen(nullptr);
+  const base::win::ScopedDc memory_dc(::CreateCompatibleDC(screen.Get()));
+  const base::win::ScopedBitmap bitmap(::CreateCompatibleBitmap(screen.Get(), 400, 200));
+  const HDC memory = memory_dc.Get();
+  const base::win::ScopedSelectObject selection(memory, bitmap.Get());
   RECT bounds{0, 0, 400, 200};
   ASSERT_EQ(::OleDraw(document.Get(), DVASPECT_CONTENT, memory, &bounds), S_OK);
   int dark = 0;
@@ -389,10 +393,6 @@ TEST_F(ContainerCallsTest, DocumentCommandsSaveAndDraw) {
     }
   }
   EXPECT_GT(dark, 20);
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
 }
 
 TEST_F(ContainerCallsTest, DownloadControlDecidesOnImages) {

@@ -16,6 +16,8 @@
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_bstr.h"
+#include "base/win/scoped_handle.h"
+#include "base/win/scoped_safe_array.h"
 #include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
 #include "dom_helpers.h"
@@ -292,32 +294,30 @@ TEST_F(NavigationEventsTest, AddressForms) {
   ::GetTempPathW(MAX_PATH, folder);
   const std::wstring path = std::wstring(folder) + L"standin_local.html";
   {
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const base::win::ScopedFileHandle file(::CreateFileW(
+        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
     const char page[] = "<title>Local file</title><p>local</p>";
     DWORD written = 0;
-    ::WriteFile(file, page, sizeof page - 1, &written, nullptr);
-    ::CloseHandle(file);
+    ::WriteFile(file.Get(), page, sizeof page - 1, &written, nullptr);
   }
   PIDLIST_ABSOLUTE item = nullptr;
   ASSERT_EQ(::SHParseDisplayName(path.c_str(), nullptr, &item, 0, nullptr), S_OK);
   const UINT size = ::ILGetSize(item);
-  SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, size);
+  base::win::ScopedSafeArray array(::SafeArrayCreateVector(VT_UI1, 0, size));
+  ASSERT_TRUE(array);
   void* bytes = nullptr;
-  ::SafeArrayAccessData(array, &bytes);
+  ASSERT_EQ(::SafeArrayAccessData(array.Get(), &bytes), S_OK);
   std::memcpy(bytes, item, size);
-  ::SafeArrayUnaccessData(array);
+  ::SafeArrayUnaccessData(array.Get());
   ::CoTaskMemFree(item);
-  VARIANT address;
-  ::VariantInit(&address);
-  V_VT(&address) = VT_ARRAY | VT_UI1;
-  V_ARRAY(&address) = array;
+  base::win::ScopedVariant address;
+  V_VT(address.Get()) = VT_ARRAY | VT_UI1;
+  V_ARRAY(address.Get()) = array.Release();
   VARIANT empty;
   ::VariantInit(&empty);
   container_->events().Clear();
-  ASSERT_EQ(container_->browser()->Navigate2(&address, &empty, &empty, &empty, &empty), S_OK);
-  ::VariantClear(&address);
+  ASSERT_EQ(container_->browser()->Navigate2(address.Get(), &empty, &empty, &empty, &empty), S_OK);
   ASSERT_TRUE(container_->WaitForDocument(L"file:"));
   ScopedBstr title;
   ASSERT_EQ(container_->Document()->get_title(title.Put()), S_OK);

@@ -410,13 +410,11 @@ HRESULT Invoke(Frame& frame, DISPID id, WORD flags, DISPPARAMS* params, VARIANT*
     return hr;
   };
   const auto dispatch = [&](auto get) -> HRESULT {
-    IDispatch* object = nullptr;
-    const HRESULT hr = get(frame, &object);
+    ComPtr<IDispatch> object;
+    const HRESULT hr = get(frame, object.Put());
     if (result) {
       V_VT(result) = VT_DISPATCH;
-      V_DISPATCH(result) = object;
-    } else if (object) {
-      object->Release();
+      V_DISPATCH(result) = object.Detach();
     }
     return hr;
   };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/win/scoped_gdi_object.h"
 #include "base/win/wide.h"
 #include "frame.h"
 #include "frame_browser.h"
@@ -16,20 +17,8 @@ namespace standin {
 using base::win::AsWide;
 namespace {
 
-class ScopedGdiObject {
- public:
-  explicit ScopedGdiObject(HGDIOBJ object) noexcept : object_(object) {}
-  ScopedGdiObject(const ScopedGdiObject&) = delete;
-  ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
-  ~ScopedGdiObject() {
-    if (object_) ::DeleteObject(object_);
-  }
-  [[nodiscard]] HGDIOBJ Get() const noexcept { return object_; }
-
- private:
-  HGDIOBJ object_;
-};
-
+// Keeps the DC's state (selected objects, colours, mode) for a scope: a state, not a resource,
+// and used only here.
 class SavedDc {
  public:
   explicit SavedDc(HDC dc) noexcept : dc_(dc), saved_(::SaveDC(dc)) {}
@@ -76,7 +65,7 @@ class Painter {
   void Run() {
     SavedDc saved(dc_);
     ::IntersectClipRect(dc_, clip_.left, clip_.top, clip_.right, clip_.bottom);
-    const ScopedGdiObject white(::CreateSolidBrush(RGB(255, 255, 255)));
+    const base::win::ScopedGdiObject<HGDIOBJ> white(::CreateSolidBrush(RGB(255, 255, 255)));
     ::FillRect(dc_, &clip_, static_cast<HBRUSH>(white.Get()));
     const int height = std::max(1, static_cast<int>(std::lround(14 * scale_)));
     const auto make_font = [height](int weight, BOOL underline) {
@@ -84,10 +73,10 @@ class Painter {
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            FIXED_PITCH | FF_MODERN, L"Courier New");
     };
-    const ScopedGdiObject plain(make_font(FW_NORMAL, FALSE));
-    const ScopedGdiObject underlined(make_font(FW_NORMAL, TRUE));
-    const ScopedGdiObject bold(make_font(FW_BOLD, FALSE));
-    const ScopedGdiObject bold_underlined(make_font(FW_BOLD, TRUE));
+    const base::win::ScopedGdiObject<HGDIOBJ> plain(make_font(FW_NORMAL, FALSE));
+    const base::win::ScopedGdiObject<HGDIOBJ> underlined(make_font(FW_NORMAL, TRUE));
+    const base::win::ScopedGdiObject<HGDIOBJ> bold(make_font(FW_BOLD, FALSE));
+    const base::win::ScopedGdiObject<HGDIOBJ> bold_underlined(make_font(FW_BOLD, TRUE));
     fonts_[0] = static_cast<HFONT>(plain.Get());
     fonts_[1] = static_cast<HFONT>(underlined.Get());
     fonts_[2] = static_cast<HFONT>(bold.Get());
@@ -123,9 +112,9 @@ class Painter {
 
   void PaintBox(const RECT& box, COLORREF fill, COLORREF border) {
     if (!Intersects(box, clip_)) return;
-    const ScopedGdiObject brush(::CreateSolidBrush(fill));
+    const base::win::ScopedGdiObject<HGDIOBJ> brush(::CreateSolidBrush(fill));
     ::FillRect(dc_, &box, static_cast<HBRUSH>(brush.Get()));
-    const ScopedGdiObject frame(::CreateSolidBrush(border));
+    const base::win::ScopedGdiObject<HGDIOBJ> frame(::CreateSolidBrush(border));
     ::FrameRect(dc_, &box, static_cast<HBRUSH>(frame.Get()));
   }
 
@@ -148,7 +137,7 @@ class Painter {
       Painter(dc_, *child, POINT{box.left, box.top}, clip).Run();
     }
     if (!Intersects(box, clip_)) return;
-    const ScopedGdiObject border(::CreateSolidBrush(RGB(160, 160, 160)));
+    const base::win::ScopedGdiObject<HGDIOBJ> border(::CreateSolidBrush(RGB(160, 160, 160)));
     ::FrameRect(dc_, &box, static_cast<HBRUSH>(border.Get()));
   }
 
@@ -177,7 +166,7 @@ class Painter {
         const RECT part{box.left + static_cast<int>(from - fragment.begin) * advance, box.top,
                         box.left + static_cast<int>(to - fragment.begin) * advance, box.bottom};
         if (const std::optional<COLORREF> background = ParseColor(h->background)) {
-          const ScopedGdiObject brush(::CreateSolidBrush(*background));
+          const base::win::ScopedGdiObject<HGDIOBJ> brush(::CreateSolidBrush(*background));
           ::FillRect(dc_, &part, static_cast<HBRUSH>(brush.Get()));
         }
         if (const std::optional<COLORREF> foreground = ParseColor(h->color)) color = *foreground;
