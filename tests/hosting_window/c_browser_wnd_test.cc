@@ -88,14 +88,27 @@ void Settle(HWND window) {
   ::SendMessageTimeoutW(window, CBrowserWnd::kMsgAlive, 0, 0, SMTO_ABORTIFHUNG, 6000, &result);
 }
 
+// A sent message overtakes the window's posted ones, so Settle alone does not prove that what was
+// posted before it has been handled: this settles until done() says the last post took effect
+// (posts are handled in order, so every earlier one has been too), for at most 10 s.
+template <class Done>
+bool SettleUntil(HWND window, Done done) {
+  for (int i = 0; i < 1000; ++i) {
+    Settle(window);
+    if (done()) return true;
+    ::Sleep(10);
+  }
+  return false;
+}
+
 class CBrowserWndTest : public testing::Test {
  protected:
   void SetUp() override {
     XWnd::RegisterContainerClass();
     XThreadGuard::Start();
     CWebBrowser::Instance().Start();
-    parent_ = ::CreateWindowExW(0, L"Static", L"tab", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400,
-                                nullptr, nullptr, nullptr, nullptr);
+    parent_ = ::CreateWindowExW(0, L"Static", L"tab", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_NE(parent_, nullptr);
     window_ = CWebBrowser::Instance().AttachToView(browser_, parent_, false, nullptr);
     ASSERT_NE(window_, nullptr);
@@ -137,11 +150,12 @@ TEST_F(CBrowserWndTest, TheControlIsInPlaceInAChildOfTheTabAtItsClientSize) {
       << "the control's window is in the hosting window";
 
   ::PostMessageW(window_, CBrowserWnd::kMsgResize, 300, 200);
-  Settle(window_);
+  ASSERT_TRUE(SettleUntil(window_, [&] {
+    return (::GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) != 0;
+  })) << "shown by the resize";
   ::GetClientRect(window_, &client);
   EXPECT_EQ(client.right, 300);
   EXPECT_EQ(client.bottom, 200);
-  EXPECT_TRUE(::GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) << "shown by the resize";
 }
 
 // What a program that found the window can post: keys it guessed (the ones this process uses
@@ -170,33 +184,33 @@ std::vector<WindowPost> ForgedPosts(HWND window, std::uintptr_t seen_key) {
 TEST_F(CBrowserWndTest, ForgedPostsFromAnotherProcessChangeNothing) {
   // A key this process handed out and the window has already taken: spent.
   ASSERT_TRUE(browser_.Navigate(L"http://127.0.0.1:1/first", false, false, false));
-  Settle(window_);
-  ASSERT_EQ(browser_.navigations.size(), 1u);
-  const std::uintptr_t spent = WindowRecordRegistry::Hand(window_, std::make_unique<ZoomTextRecord>());
+  ASSERT_TRUE(SettleUntil(window_, [&] { return browser_.navigations.size() == 1; }));
+  const std::uintptr_t spent =
+      WindowRecordRegistry::Hand(window_, std::make_unique<ZoomTextRecord>());
   static_cast<void>(WindowRecordRegistry::Take<ZoomTextRecord>(window_, spent));
 
   ASSERT_EQ(test_support::PostFromAnotherProcess(window_, ForgedPosts(window_, spent)), 0u);
-  Settle(window_);
-  EXPECT_EQ(browser_.navigations.size(), 1u);
-  EXPECT_TRUE(browser_.zooms.empty());
-  EXPECT_EQ(browser_.finds, 0);
-  EXPECT_EQ(browser_.favicons, 0);
-  EXPECT_EQ(browser_.page_closes, 0);
-  EXPECT_FALSE(browser_.closing());
-  EXPECT_NE(browser_.browser(), nullptr) << "the control is still there";
-  EXPECT_EQ(browser_.exits.load(), 0);
 
-  // This process's own records still work, once each.
+  // This process's own records, posted after the forged ones, still work, once each; once they
+  // have taken effect, every forged post before them has been handled too.
   auto zoom = std::make_unique<ZoomTextRecord>();
   zoom->text = L"125%";
   const std::uintptr_t key = WindowRecordRegistry::Hand(window_, std::move(zoom));
   ::PostMessageW(window_, CBrowserWnd::kMsgZoomText, key, 0);
   ::PostMessageW(window_, CBrowserWnd::kMsgZoomText, key, 0);
   ASSERT_TRUE(browser_.Navigate(L"http://127.0.0.1:1/second", false, false, false));
-  Settle(window_);
+  ASSERT_TRUE(SettleUntil(
+      window_, [&] { return browser_.navigations.back() == L"http://127.0.0.1:1/second"; }));
   EXPECT_EQ(browser_.zooms, (std::vector<std::wstring>{L"125%"}));
-  EXPECT_EQ(browser_.navigations.back(), L"http://127.0.0.1:1/second");
+  EXPECT_EQ(browser_.navigations,
+            (std::vector<std::wstring>{L"http://127.0.0.1:1/first", L"http://127.0.0.1:1/second"}));
   EXPECT_EQ(browser_.GetCurrentUrl(), L"http://127.0.0.1:1/second");
+  EXPECT_EQ(browser_.finds, 0);
+  EXPECT_EQ(browser_.favicons, 0);
+  EXPECT_EQ(browser_.page_closes, 0);
+  EXPECT_FALSE(browser_.closing());
+  EXPECT_NE(browser_.browser(), nullptr) << "the control is still there";
+  EXPECT_EQ(browser_.exits.load(), 0);
 }
 
 TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
