@@ -88,20 +88,25 @@ def main():
     print("ViewMsg_CreateView -> ViewHostMsg_RenderViewReady: " + describe(to_ready))
     print("ViewMsg_CreateView -> control active in place:      " + describe(to_active))
 
-    keys = ("handles", "threads", "private_bytes", "heap_bytes")
-    print("%-14s %10s %10s %16s %16s" % (("figure",) + keys))
+    # private_bytes is the system's counter, printed for reference: under Wine it also counts the
+    # Unix side of the process and moves by megabytes between two quiet moments. The committed
+    # private regions of the address space are what the rounds are judged on.
+    keys = ("handles", "threads", "committed_private_bytes", "heap_bytes")
+    shown = ("handles", "threads", "private_bytes", "committed_private_bytes", "heap_bytes")
+    print("%-14s %10s %10s %16s %24s %12s" % (("figure",) + shown))
     rounds = sorted(int(label[5:]) for label in figures
                     if label.startswith("round") and label[5:].isdigit())
     for label in ["baseline"] + [x for r in rounds for x in ("round%d_open" % r, "round%d" % r)]:
         if label in figures:
             f = figures[label]
-            print("%-14s %10d %10d %16d %16d" % ((label,) + tuple(f[k] for k in keys)))
+            print("%-14s %10d %10d %16d %24d %12d" % ((label,) + tuple(f.get(k, -1) for k in shown)))
     views = len([r for r, _ in created if r != 1]) // max(len(rounds), 1)
     if "baseline" in figures and "round1_open" in figures and views:
         base, full = figures["baseline"], figures["round1_open"]
-        print("per view (round 1 open vs baseline, %d views): %.0f private bytes, %.0f heap bytes, "
-              "%.2f threads, %.2f handles" % (
+        print("per view (round 1 open vs baseline, %d views): %.0f private bytes (%.0f committed), "
+              "%.0f heap bytes, %.2f threads, %.2f handles" % (
                   views, (full["private_bytes"] - base["private_bytes"]) / views,
+                  (full["committed_private_bytes"] - base["committed_private_bytes"]) / views,
                   (full["heap_bytes"] - base["heap_bytes"]) / views,
                   (full["threads"] - base["threads"]) / views,
                   (full["handles"] - base["handles"]) / views))
@@ -125,7 +130,7 @@ def main():
         for r in rounds[1:]:
             f = figures["round%d" % r]
             for k in keys:
-                if first[k] < 0 or f[k] < 0:
+                if first.get(k, -1) < 0 or f.get(k, -1) < 0:
                     failures.append("round %d: %s was not measured" % (r, k))
                 elif abs(f[k] - first[k]) > first[k] * args.tolerance:
                     failures.append("round %d: %s %d is more than %.0f%% from round 1's %d" %

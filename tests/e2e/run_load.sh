@@ -8,6 +8,10 @@ wine_run="$1"; simulator="$2"; out="$3"; shift 3
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$out"
 scenario="$out/views_load.scenario"
+# The rounds open 201 views in one host: more apartments than Wine serves with exports over a
+# process's life (63; the 64th hangs in RegisterDragDrop), so the stand-in's controls register no
+# drop target here.
+export TESSEL_STANDIN_DROP_TARGET=off
 python3 "$here/make_load_scenario.py" "$scenario" "$@" || exit 1
 "$here/run_scenario.sh" "$wine_run" "$simulator" "$out/run" --timeout=30 -- "$scenario" \
   --count "event host_exit=1" "event channel_error=0"

@@ -39,7 +39,8 @@ struct ChildWindow {
 struct HostFigures {
   std::int64_t handles = -1;
   std::int64_t threads = -1;
-  std::int64_t private_bytes = -1;
+  std::int64_t private_bytes = -1;            // the system's counter
+  std::int64_t committed_private_bytes = -1;  // the committed private regions of the address space
   std::int64_t heap_bytes = -1;  // asked of the stand-in control inside the host, when there is one
 };
 

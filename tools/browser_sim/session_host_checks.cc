@@ -124,10 +124,12 @@ Session::Outcome Session::ExecuteHostStep(const Step& step) {
                           {"handles", figures.handles},
                           {"threads", figures.threads},
                           {"private_bytes", figures.private_bytes},
+                          {"committed_private_bytes", figures.committed_private_bytes},
                           {"heap_bytes", figures.heap_bytes}});
       Progress("           host: " + std::to_string(figures.handles) + " handles, " +
                std::to_string(figures.threads) + " threads, " +
-               std::to_string(figures.private_bytes) + " private bytes, " +
+               std::to_string(figures.private_bytes) + " private bytes (" +
+               std::to_string(figures.committed_private_bytes) + " committed), " +
                std::to_string(figures.heap_bytes) + " heap bytes");
       return Outcome::kDone;
     }

@@ -56,21 +56,24 @@ uint64_t CallLog::Add(int control, std::string_view kind, std::string_view name,
   entry.name = name;
   entry.fields = fields.Take();
   std::lock_guard guard(lock_);
-  entry.seq = lines_.size() + 1;
-  lines_.push_back(FormatLogLine(entry));
-  if (!file_.empty()) {
-    const ScopedFileHandle file(::CreateFileW(file_.c_str(), FILE_APPEND_DATA,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) {
-      // The file's lines also carry the performance counter, so that another process of the
-      // prefix (the browser simulator) can time entries on its own clock.
-      LARGE_INTEGER now;
-      ::QueryPerformanceCounter(&now);
-      const std::string line = lines_.back() + "\tqpc=" + std::to_string(now.QuadPart) + "\n";
-      DWORD written = 0;
-      ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    }
+  entry.seq = ++count_;
+  std::string line = FormatLogLine(entry);
+  if (file_.empty()) {
+    lines_.push_back(std::move(line));
+    return entry.seq;
+  }
+  // Written to the file only: a run of hundreds of views keeps no log in memory.
+  const ScopedFileHandle file(::CreateFileW(file_.c_str(), FILE_APPEND_DATA,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) {
+    // The file's lines also carry the performance counter, so that another process of the
+    // prefix (the browser simulator) can time entries on its own clock.
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    line += "\tqpc=" + std::to_string(now.QuadPart) + "\n";
+    DWORD written = 0;
+    ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   }
   return entry.seq;
 }
@@ -84,9 +87,14 @@ std::vector<std::string> CallLog::LinesFrom(uint64_t from) const {
   return out;
 }
 
+bool CallLog::in_file() const {
+  std::lock_guard guard(lock_);
+  return !file_.empty();
+}
+
 uint64_t CallLog::LastSeq() const {
   std::lock_guard guard(lock_);
-  return lines_.size();
+  return count_;
 }
 
 }  // namespace standin

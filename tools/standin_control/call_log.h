@@ -45,14 +45,17 @@ class CallLog {
 
   // Appends an entry and returns its sequence number.
   uint64_t Add(int control, std::string_view kind, std::string_view name, LogFields fields = {});
-  // The entries with a sequence number of at least from, as text lines.
+  // The entries with a sequence number of at least from, as text lines. Empty when the log goes
+  // to a file (TESSEL_STANDIN_LOG): the file is the log then.
   [[nodiscard]] std::vector<std::string> LinesFrom(uint64_t from) const;
+  [[nodiscard]] bool in_file() const;
   [[nodiscard]] uint64_t LastSeq() const;
 
  private:
   CallLog();
   mutable std::mutex lock_;
-  std::vector<std::string> lines_;
+  std::vector<std::string> lines_;  // only while the log has no file
+  uint64_t count_ = 0;
   std::wstring file_;
 };
 

@@ -138,6 +138,7 @@ std::string HandleChannelRequest(const std::string& message) {
   if (command == "heap") return HeapBytes();
   if (command == "last") return FormatReply({true, std::to_string(CallLog::Get().LastSeq())});
   if (command == "log") {
+    if (CallLog::Get().in_file()) return Error("the log goes to its file");
     uint64_t from = 1;
     if (fields.size() > 1) {
       const auto [end, error] =

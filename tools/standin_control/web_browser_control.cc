@@ -26,6 +26,16 @@ using base::win::ComPtr;
 using base::win::MakeCom;
 namespace {
 
+// TESSEL_STANDIN_DROP_TARGET=off: controls do not register their drop target. Registering one
+// exports it from the control thread's apartment, and Wine serves at most 63 exporting
+// apartments over a process's life (the 64th hangs in RegisterDragDrop): a test that opens more
+// views than that in one host turns registration off.
+bool DropTargetOffByEnvironment() {
+  wchar_t value[8];
+  const DWORD length = ::GetEnvironmentVariableW(L"TESSEL_STANDIN_DROP_TARGET", value, 8);
+  return length == 3 && ::CompareStringOrdinal(value, 3, L"off", 3, TRUE) == CSTR_EQUAL;
+}
+
 std::atomic<int> g_next_control_id{1};
 
 // The misc status of the real control's class: RECOMPOSEONRESIZE, CANTLINKINSIDE, INSIDEOUT,
@@ -67,7 +77,9 @@ WebBrowserControl::WebBrowserControl()
       property_point_(MakeCom<ConnectionPoint>(IID_IPropertyNotifySink,
                                                static_cast<IConnectionPointContainer*>(this))),
       events_(id_, *events_point_),
-      top_(this, nullptr, L"", L"top", TopDispatch()) {}
+      top_(this, nullptr, L"", L"top", TopDispatch()) {
+  options_.register_as_drop_target = !DropTargetOffByEnvironment();
+}
 
 WebBrowserControl::~WebBrowserControl() {
   ControlRegistry::Get().Remove(id_);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/win/scoped_handle.h"
 #include "base/win/wide.h"
 #include "channel/protocol.h"
 #include "channel/standin_channel.h"
@@ -85,6 +86,27 @@ std::vector<unsigned char> QuerySystem(ULONG information_class) {
     if (status != 0) return {};
     return buffer;
   }
+}
+
+// The process's committed private memory, by walking its address space: what Windows counts as
+// private bytes. (Wine's own counter for it also counts the Unix side of the process, its C
+// library's arenas among them, and moves by megabytes from one moment to the next.)
+std::int64_t CommittedPrivateBytesOf(DWORD pid) {
+  const base::win::ScopedHandle process(
+      ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (!process) return -1;
+  std::int64_t bytes = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* address = nullptr;
+       ::VirtualQueryEx(process.Get(), address, &region, sizeof(region)) == sizeof(region);) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+      bytes += static_cast<std::int64_t>(region.RegionSize);
+    }
+    const char* const next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;
+    address = next;
+  }
+  return bytes;
 }
 
 // Wine leaves a process's handle count empty in some answers: the system handle table counts
@@ -271,6 +293,7 @@ HostFigures WinSessionDriver::MeasureHost() {
     offset += process->NextEntryOffset;
   }
   figures.handles = HandlesOf(pid);
+  figures.committed_private_bytes = CommittedPrivateBytesOf(pid);
   if (!standin_) {
     if (std::optional<standin::StandinChannel> channel = standin::StandinChannel::Connect(pid, 0)) {
       standin_ = std::make_unique<standin::StandinChannel>(std::move(*channel));
