@@ -504,6 +504,8 @@ void CBrowserWnd::ResizeTo(int width, int height) {
   }
 }
 
+void CBrowserWnd::OnPageFocusChange(bool /*got*/) {}
+
 void CBrowserWnd::OnThreadStart() {}
 void CBrowserWnd::OnThreadEnd() {}
 

@@ -129,6 +129,9 @@ class CBrowserWnd : public XWnd {
   virtual void ResizeTo(int width, int height);
   virtual void OnThreadStart();
   virtual void OnThreadEnd();
+  // Control thread, from the subclassed server window: the page took the keyboard focus (got), or
+  // gave it to a window outside this hosting window (!got). Nothing at this level.
+  virtual void OnPageFocusChange(bool got);
   // --- Added after the slots above.
   // Control thread (the event sink, for a page that opens a window): the new window's control,
   // or null when no window is to be opened.

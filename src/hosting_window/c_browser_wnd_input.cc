@@ -124,7 +124,8 @@ bool CBrowserWnd::PreTranslateMouse(MSG& message) {
       ::SendMessageW(message.hwnd, WM_RBUTTONDOWN, message.wParam, message.lParam);
       return false;
     case WM_MOUSEMOVE:
-      if (message.wParam & MK_RBUTTON) ::PostMessageW(parent, message.message, message.wParam, message.lParam);
+      if (message.wParam & MK_RBUTTON)
+        ::PostMessageW(parent, message.message, message.wParam, message.lParam);
       return false;
     case WM_LBUTTONDOWN:
       last_left_click_.x = static_cast<short>(LOWORD(message.lParam));
@@ -157,9 +158,10 @@ HWND CBrowserWnd::FindServerWindow() {
   const HWND window = hwnd();
   if (!window) return nullptr;
   const HWND embedding = ::FindWindowExW(window, nullptr, L"Shell Embedding", nullptr);
-  const HWND view = embedding ? ::FindWindowExW(embedding, nullptr, L"Shell DocObject View", nullptr)
-                              : nullptr;
-  HWND server = view ? ::FindWindowExW(view, nullptr, L"Internet Explorer_Server", nullptr) : nullptr;
+  const HWND view =
+      embedding ? ::FindWindowExW(embedding, nullptr, L"Shell DocObject View", nullptr) : nullptr;
+  HWND server =
+      view ? ::FindWindowExW(view, nullptr, L"Internet Explorer_Server", nullptr) : nullptr;
   if (!server && view) server = ::FindWindowExW(view, nullptr, L"SysListView32", nullptr);
   if (!server) return nullptr;
   server_window_ = server;
@@ -189,6 +191,16 @@ LRESULT CALLBACK CBrowserWnd::ServerWindowProc(HWND window, UINT message, WPARAM
   if (self && message == WM_COMMAND && wparam == kServerKeyCommand) {
     self->key_command_seen_ = true;
     return 1;
+  }
+  if (self && !self->closing_.load()) {
+    if (message == WM_SETFOCUS) {
+      self->OnPageFocusChange(true);
+    } else if (message == WM_KILLFOCUS) {
+      // Focus moving between the page's own windows (frames, embedded objects) is not a blur.
+      const HWND to = reinterpret_cast<HWND>(wparam);
+      const HWND host = self->hwnd();
+      if (!to || !host || (to != host && !::IsChild(host, to))) self->OnPageFocusChange(false);
+    }
   }
   if (message == WM_NCDESTROY && self) self->RestoreServerWindow();
   // Without the window object the message still reaches a procedure.

@@ -51,6 +51,7 @@ TEST(ScenarioTest, ReadsEveryKindOfStep) {
       {"zoom tab 1 to level -2", StepKind::kZoom, 1, "", 9998},
       {"zoom views of http://h/ to level 3", StepKind::kZoomHostViews, 0, "http://h/", 3},
       {"focus tab 4", StepKind::kFocus, 4, "", 0},
+      {"focus browser", StepKind::kFocusBrowser, 0, "", 0},
       {"set encoding of tab 1 to Shift_JIS", StepKind::kSetEncoding, 1, "Shift_JIS", 0},
       {"set next page id 40", StepKind::kSetNextPageId, 0, "", 40},
       {"capture thumbnail of tab 1", StepKind::kCaptureThumbnail, 1, "", 0},

@@ -235,6 +235,10 @@ std::string ParseReload(Cursor& in, Step& step) {
   return ParseTabStep(in, step, StepKind::kReload);
 }
 std::string ParseFocus(Cursor& in, Step& step) {
+  if (in.Word("browser")) {
+    step.kind = StepKind::kFocusBrowser;
+    return NeedEnd(in);
+  }
   step.flag = true;
   return ParseTabStep(in, step, StepKind::kFocus);
 }

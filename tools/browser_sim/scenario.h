@@ -107,6 +107,7 @@ enum class StepKind {
   kZoom,
   kResize,
   kFocus,
+  kFocusBrowser,  // the browser's own window takes the keyboard focus
   kSetEncoding,
   kCaptureThumbnail,
   kFetchFavicon,

@@ -261,6 +261,12 @@ Session::Outcome Session::Execute(const Step& step) {
     case StepKind::kFocus:
       if (!TabOf(step, &outcome)) return outcome;
       return SendToHost(step, std::make_unique<ViewMsg_SetFocus>(step.tab, step.flag));
+    case StepKind::kFocusBrowser:
+      // As when the user clicks into the browser's own controls: the page loses the focus.
+      if (!driver_->FocusBrowserWindow()) {
+        return Fail(step, "the browser's window cannot take the focus");
+      }
+      return Outcome::kDone;
     case StepKind::kSetEncoding: {
       if (!TabOf(step, &outcome)) return outcome;
       const std::optional<std::string> name = Expand(step, step.argument);

@@ -105,6 +105,8 @@ class SessionDriver : public WindowGeometry {
     return false;
   }
   [[nodiscard]] virtual HostFigures MeasureHost() { return {}; }
+  // Gives the keyboard focus to the browser's own frame window; false when it cannot.
+  virtual bool FocusBrowserWindow() { return false; }
 
   // Session::OnTimer(token) after delay_ms.
   virtual void StartTimer(int delay_ms, int token) = 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr WPARAM kPrintCommand = 6;   // OLECMDID_PRINT
+constexpr WPARAM kPrintCommand = 6;  // OLECMDID_PRINT
 constexpr WPARAM kViewSourceCommand = 2;
 constexpr std::int32_t kDocViewCommand = 1;
 
@@ -36,7 +36,9 @@ HWND ToHwnd(std::uint32_t handle) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
-std::wstring WideSpec(const GURL& url) { return base::win::WidenAscii(url.possibly_invalid_spec()); }
+std::wstring WideSpec(const GURL& url) {
+  return base::win::WidenAscii(url.possibly_invalid_spec());
+}
 
 bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
@@ -80,8 +82,7 @@ void RenderView_IE::Init(HWND parent, std::int32_t opener_id, ViewGroup* group,
   render_thread_->RegisterRoute(routing_id_, this);
   AddRef();  // the route's
   LiveViewSet::Add(this);
-  const auto parent_handle =
-      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
+  const auto parent_handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
   if (opener_id == IPC::MSG_ROUTING_NONE) {
     did_show_ = true;
     FinishSetup(parent_handle);
@@ -89,8 +90,7 @@ void RenderView_IE::Init(HWND parent, std::int32_t opener_id, ViewGroup* group,
   parent_window_ = parent_handle;
   // Before the control thread exists: its exit notice goes here.
   set_main_thread_window(render_thread_->hwnd());
-  const HWND window =
-      CWebBrowser::Instance().AttachToView(*this, parent, marshal, opener_window);
+  const HWND window = CWebBrowser::Instance().AttachToView(*this, parent, marshal, opener_window);
   if (window) {
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(window, kMsgVisibility, kShown, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
@@ -123,8 +123,8 @@ std::int32_t RenderView_IE::ShowPolicy(bool popup, bool ctrl, bool shift) noexce
 
 std::int32_t RenderView_IE::DispositionForPolicy(std::int32_t policy) noexcept {
   static constexpr std::int32_t kDispositions[] = {
-      IGNORE_ACTION, SAVE_TO_DISK, CURRENT_TAB, NEW_BACKGROUND_TAB,
-      NEW_FOREGROUND_TAB, NEW_WINDOW, NEW_POPUP};
+      IGNORE_ACTION,      SAVE_TO_DISK, CURRENT_TAB, NEW_BACKGROUND_TAB,
+      NEW_FOREGROUND_TAB, NEW_WINDOW,   NEW_POPUP};
   if (policy < 0 || policy >= static_cast<std::int32_t>(std::size(kDispositions))) {
     return IGNORE_ACTION;
   }
@@ -163,17 +163,16 @@ base::win::ComPtr<IDispatch> RenderView_IE::RequestWindowForPage(bool popup) {
   const std::uint32_t token = LiveViewSet::MarkWindowRequest(this, request);
   if (token == 0) return nullptr;
   DWORD_PTR result = 0;
-  static_cast<void>(::SendMessageTimeoutW(
-      main_thread_window(), ChildThread_IE::kCreateWindowForControlMessage,
-      MAKEWPARAM(0, popup ? 1 : 0), static_cast<LPARAM>(token), SMTO_ABORTIFHUNG, kSendTimeoutMs,
-      &result));
+  static_cast<void>(::SendMessageTimeoutW(main_thread_window(),
+                                          ChildThread_IE::kCreateWindowForControlMessage,
+                                          MAKEWPARAM(0, popup ? 1 : 0), static_cast<LPARAM>(token),
+                                          SMTO_ABORTIFHUNG, kSendTimeoutMs, &result));
   LiveViewSet::CancelWindowRequest(token);
   base::win::ComPtr<IStream> stream = request->Finish();
   if (!stream) return nullptr;
   base::win::ComPtr<IDispatch> control;
   // The call consumes the stream's reference.
-  if (FAILED(::CoGetInterfaceAndReleaseStream(stream.Detach(), IID_IDispatch,
-                                              control.PutVoid()))) {
+  if (FAILED(::CoGetInterfaceAndReleaseStream(stream.Detach(), IID_IDispatch, control.PutVoid()))) {
     return nullptr;
   }
   return control;
@@ -255,7 +254,8 @@ bool RenderView_IE::DispatchViewMessage(const IPC::Message& message) {
        IPC::DispatchToMember<ViewMsg_DocViewCommand, &V::OnDocViewCommand>},
       {ViewMsg_ViewSource::ID, IPC::DispatchToMember<ViewMsg_ViewSource, &V::OnViewSource>},
   };
-  return IPC::DispatchFromTable<V>(kViewRoutes, *this, message) != IPC::DispatchResult::kUnknownType;
+  return IPC::DispatchFromTable<V>(kViewRoutes, *this, message) !=
+         IPC::DispatchResult::kUnknownType;
 }
 
 void RenderView_IE::OnPrint() {
@@ -298,8 +298,7 @@ void RenderView_IE::OnReloadCurrentUrl() {
 }
 
 void RenderView_IE::OnSkipPageIds(std::int32_t count) {
-  const std::int64_t next =
-      static_cast<std::int64_t>(process_globals::NextPageId()) + count + 1;
+  const std::int64_t next = static_cast<std::int64_t>(process_globals::NextPageId()) + count + 1;
   if (std::in_range<std::int32_t>(next)) {
     process_globals::SetNextPageId(static_cast<std::int32_t>(next));
   }
@@ -365,7 +364,8 @@ void RenderView_IE::OnDocViewCommand() {
 }
 
 void RenderView_IE::OnViewSource() {
-  if (const HWND window = hwnd()) ::PostMessageW(window, kMsgDocumentCommand, kViewSourceCommand, 0);
+  if (const HWND window = hwnd())
+    ::PostMessageW(window, kMsgDocumentCommand, kViewSourceCommand, 0);
 }
 
 void RenderView_IE::RecordUserAction(const std::string& action) {
@@ -389,6 +389,15 @@ void RenderView_IE::DidStopLoading() {
 std::vector<std::int32_t> RenderView_IE::Reserved28() { return {}; }
 
 // --- Hosting-window overrides --------------------------------------------------------------------
+
+void RenderView_IE::OnPageFocusChange(bool got) {
+  // Control thread: sending is safe from here, and the view outlives its control thread.
+  if (got) {
+    FocusedNodeChanged();
+  } else {
+    LoseFocus();
+  }
+}
 
 void RenderView_IE::OnControlThreadExit() {
   CBrowserWnd::OnControlThreadExit();

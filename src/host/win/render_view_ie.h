@@ -90,6 +90,7 @@ class RenderView_IE : public RenderWidget_IE, public CBrowserWnd, public LiveVie
   // (Also LiveView's.)
   [[nodiscard]] std::int32_t GetRoutingId() const noexcept override { return routing_id_; }
   void OnControlThreadExit() override;
+  void OnPageFocusChange(bool got) override;
   void OnCreate() override;
   bool PreTranslateKey(const MSG& message) override;
   void ResizeTo(int width, int height) override;

@@ -85,6 +85,7 @@ class WinSessionDriver final : public SessionDriver,
   bool PostToHostWindow(bool main_window, std::int32_t routing_id, std::uint32_t message,
                         std::uint64_t wparam, std::int64_t lparam) override;
   HostFigures MeasureHost() override;
+  bool FocusBrowserWindow() override;
   gfx::Rect WindowRect(std::uint32_t window) const override;
   gfx::Rect RootWindowRect(std::uint32_t window) const override;
 

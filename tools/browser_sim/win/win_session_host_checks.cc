@@ -211,6 +211,28 @@ bool WinSessionDriver::PressKey(std::int32_t routing_id, unsigned key, bool ctrl
   return posted;
 }
 
+bool WinSessionDriver::FocusBrowserWindow() {
+  const HWND frame = frame_ ? frame_->hwnd() : nullptr;
+  if (!frame) return false;
+  // The page's window may be on the host's thread: with its input attached to this thread's, the
+  // focus moves across, as a click into the browser's own controls moves it.
+  const HWND focused = [] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(0, &info) ? info.hwndFocus : nullptr;
+  }();
+  const DWORD own_thread = ::GetCurrentThreadId();
+  const DWORD focus_thread = focused ? ::GetWindowThreadProcessId(focused, nullptr) : 0;
+  const bool attach = focus_thread != 0 && focus_thread != own_thread;
+  const bool attached = attach && ::AttachThreadInput(own_thread, focus_thread, TRUE) != FALSE;
+  ::SetForegroundWindow(frame);
+  ::SetActiveWindow(frame);
+  ::SetFocus(frame);
+  const bool done = ::GetFocus() == frame;
+  if (attached) ::AttachThreadInput(own_thread, focus_thread, FALSE);
+  return done;
+}
+
 std::optional<std::string> WinSessionDriver::ControlRequest(std::int32_t routing_id,
                                                             const std::vector<std::string>& fields,
                                                             std::string* error) {
