@@ -40,8 +40,8 @@ def main():
                 "expect ViewHostMsg_RenderViewReady on tab %d within 2 s" % tab,
                 "expect window in tab %d with class=Container title=Browser visible=1 within 30 s"
                 % tab,
-                "expect control site OnInPlaceActivate with result=0x00000000 within 30 s",
-                "expect control site GetWindow with window=$WINDOW_%d within 10 s" % tab,
+                "expect control site GetWindow with window=$WINDOW_%d within 30 s" % tab,
+                "expect control site OnInPlaceActivate with result=0x00000000 within 10 s",
                 "resize tab %d to %dx%d" % (tab, width, height),
                 "expect ViewHostMsg_UpdateRect on tab %d with view_size.width=%d "
                 "view_size.height=%d within 10 s" % (tab, width, height),

@@ -1,6 +1,8 @@
 #include "site_calls.h"
 
+#include <idispids.h>
 #include <mshtmdid.h>
+#include <ocidl.h>
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_variant.h"
@@ -32,6 +34,61 @@ void SiteCalls::Attach(IOleClientSite* site) {
               .AddBool("command_target", command_target_.Get() != nullptr)
               .AddBool("service_provider", services_.Get() != nullptr)
               .AddBool("dispatch", ambient_.Get() != nullptr));
+  ComPtr<IOleContainer> container;
+  LogSite(control_id_, "GetContainer",
+          LogFields().AddHex("result", client_site_->GetContainer(container.Put())));
+  if (in_place_site_) {
+    HWND window = nullptr;
+    const HRESULT got = in_place_site_->GetWindow(&window);
+    LogSite(control_id_, "GetWindow",
+            LogFields()
+                .AddHex("result", got)
+                .AddHex("window",
+                        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window))));
+  }
+  ambient_offline_ = AmbientBool(DISPID_AMBIENT_OFFLINEIFNOTCONNECTED, "AmbientOffline");
+  ambient_silent_ = AmbientBool(DISPID_AMBIENT_SILENT, "AmbientSilent");
+}
+
+std::optional<bool> SiteCalls::AmbientBool(DISPID id, std::string_view name) {
+  if (!ambient_) return std::nullopt;
+  DISPPARAMS none{};
+  ScopedVariant result;
+  const HRESULT hr = ambient_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                      &none, result.Put(), nullptr, nullptr);
+  std::optional<bool> value;
+  if (SUCCEEDED(hr) && V_VT(result.Get()) == VT_BOOL) value = V_BOOL(result.Get()) != VARIANT_FALSE;
+  LogSite(control_id_, name,
+          LogFields().AddHex("result", hr).Add("value", value ? (*value ? "1" : "0") : "none"));
+  return value;
+}
+
+void SiteCalls::ShowObject() {
+  if (!client_site_) return;
+  LogSite(control_id_, "ShowObject", LogFields().AddHex("result", client_site_->ShowObject()));
+}
+
+void SiteCalls::ActivateUI(IOleInPlaceActiveObject* active) {
+  if (!in_place_site_) return;
+  LogSite(control_id_, "OnUIActivate",
+          LogFields().AddHex("result", in_place_site_->OnUIActivate()));
+  ComPtr<IOleInPlaceFrame> frame;
+  ComPtr<IOleInPlaceUIWindow> document_window;
+  RECT position{};
+  RECT clip{};
+  OLEINPLACEFRAMEINFO info{};
+  info.cb = sizeof(info);
+  if (SUCCEEDED(in_place_site_->GetWindowContext(frame.Put(), document_window.Put(), &position,
+                                                 &clip, &info)) &&
+      frame) {
+    LogSite(control_id_, "SetActiveObject",
+            LogFields().AddHex("result", frame->SetActiveObject(active, nullptr)));
+    LogSite(control_id_, "SetMenu",
+            LogFields().AddHex("result", frame->SetMenu(nullptr, nullptr, nullptr)));
+  }
+  if (const auto control_site = client_site_.As<IOleControlSite>()) {
+    LogSite(control_id_, "OnFocus", LogFields().AddHex("result", control_site->OnFocus(TRUE)));
+  }
 }
 
 void SiteCalls::Detach() {

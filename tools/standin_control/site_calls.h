@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/win/com_ptr.h"
 
@@ -20,8 +21,18 @@ class SiteCalls {
  public:
   explicit SiteCalls(int control_id) : control_id_(control_id) {}
 
+  // Takes the site's interfaces, then asks what the real control asks of a new site: its
+  // container, its window, and the ambient offline and silent settings.
   void Attach(IOleClientSite* site);
   void Detach();
+  // The ambient settings read at Attach; nullopt when the site did not answer.
+  [[nodiscard]] std::optional<bool> ambient_offline() const noexcept { return ambient_offline_; }
+  [[nodiscard]] std::optional<bool> ambient_silent() const noexcept { return ambient_silent_; }
+  // IOleClientSite::ShowObject.
+  void ShowObject();
+  // UI activation as the real control does it: OnUIActivate, the frame's SetActiveObject and
+  // SetMenu, and IOleControlSite::OnFocus(TRUE) when the site has it.
+  void ActivateUI(IOleInPlaceActiveObject* active);
   [[nodiscard]] IOleClientSite* client_site() const noexcept { return client_site_.Get(); }
   [[nodiscard]] IOleInPlaceSite* in_place_site() const noexcept { return in_place_site_.Get(); }
 
@@ -52,6 +63,10 @@ class SiteCalls {
   base::win::ComPtr<IOleCommandTarget> command_target_;
   base::win::ComPtr<IServiceProvider> services_;
   base::win::ComPtr<IDispatch> ambient_;
+  std::optional<bool> ambient_offline_;
+  std::optional<bool> ambient_silent_;
+
+  std::optional<bool> AmbientBool(DISPID id, std::string_view name);
 };
 
 }  // namespace standin

@@ -350,7 +350,11 @@ bool WebBrowserControl::OnEmbeddingMessage(HWND window, UINT message, WPARAM, LP
 
 HRESULT WebBrowserControl::SetClientSite(IOleClientSite* site) {
   LogCall(id_, "SetClientSite", LogFields().AddBool("site", site != nullptr));
+  // The site it has already (OleCreate gave it): nothing to ask again, as with the real control.
+  if (site && site == site_.client_site()) return S_OK;
   site_.Attach(site);
+  if (const std::optional<bool> offline = site_.ambient_offline()) options_.offline = *offline;
+  if (const std::optional<bool> silent = site_.ambient_silent()) options_.silent = *silent;
   return S_OK;
 }
 
@@ -393,7 +397,13 @@ HRESULT WebBrowserControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, 
   if (site && !site_.client_site()) site_.Attach(site);
   switch (verb) {
     case OLEIVERB_SHOW:
-    case OLEIVERB_PRIMARY:
+    case OLEIVERB_PRIMARY: {
+      // Shown means shown and active: the real control also UI-activates (and takes the focus).
+      const HRESULT hr = ActivateInPlace(parent, position);
+      if (FAILED(hr)) return hr;
+      site_.ShowObject();
+      return ActivateUI();
+    }
     case OLEIVERB_INPLACEACTIVATE: {
       const HRESULT hr = ActivateInPlace(parent, position);
       if (FAILED(hr)) return hr;
@@ -424,7 +434,7 @@ HRESULT WebBrowserControl::ActivateInPlace(HWND parent_hint, LPCRECT position) {
     const HRESULT can = site->CanInPlaceActivate();
     LogSite(id_, "CanInPlaceActivate", LogFields().AddHex("result", can));
     if (can != S_OK) return E_FAIL;
-    LogSite(id_, "OnInPlaceActivate", LogFields().AddHex("result", site->OnInPlaceActivate()));
+    // The window first, then the activation: the real control's order.
     HWND site_window = nullptr;
     const HRESULT got = site->GetWindow(&site_window);
     LogSite(id_, "GetWindow",
@@ -433,6 +443,7 @@ HRESULT WebBrowserControl::ActivateInPlace(HWND parent_hint, LPCRECT position) {
                 .AddHex("window",
                         static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(site_window))));
     if (SUCCEEDED(got) && site_window) parent = site_window;
+    LogSite(id_, "OnInPlaceActivate", LogFields().AddHex("result", site->OnInPlaceActivate()));
     ComPtr<IOleInPlaceFrame> frame;
     ComPtr<IOleInPlaceUIWindow> document_window;
     RECT site_position{};
@@ -462,9 +473,7 @@ HRESULT WebBrowserControl::ActivateUI() {
   if (windows_.embedding() && options_.visible) ::ShowWindow(windows_.embedding(), SW_SHOW);
   if (!ui_active_) {
     ui_active_ = true;
-    if (IOleInPlaceSite* site = site_.in_place_site()) {
-      LogSite(id_, "OnUIActivate", LogFields().AddHex("result", site->OnUIActivate()));
-    }
+    site_.ActivateUI(static_cast<IOleInPlaceActiveObject*>(this));
     site_.ShowUI(static_cast<IOleInPlaceActiveObject*>(this),
                  static_cast<IOleCommandTarget*>(this));
   }
