@@ -20,4 +20,8 @@ if [ -d "$build_dir/wineprefix.d" ]; then
     [ -f "$step" ] && sh "$step" "$prefix" "$build_dir"
   done
 fi
+# The steps ran without a display: their Wine server (and its desktop, which has no display) must
+# be gone before a program that shows windows starts in this prefix, or it would join them and
+# fail to create any window.
+/usr/lib/wine/wineserver -w 2>/dev/null || true
 exit 0

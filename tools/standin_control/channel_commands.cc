@@ -13,6 +13,7 @@
 #include "data_object.h"
 #include "guids.h"
 #include "html_document.h"
+#include "snapshot.h"
 #include "text.h"
 #include "url_util.h"
 #include "web_browser_control.h"
@@ -261,6 +262,18 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
       self->OpenNewWindow(request);
     });
     return Ok("queued");
+  }
+  if (command == "snapshot") {
+    // snapshot <control> <file>: the control's picture at the size of its window (see snapshot.h).
+    const HWND window = windows_.embedding();
+    RECT client{};
+    if (!window || !::GetClientRect(window, &client)) return Error("no window");
+    const std::wstring path = FromUtf8Lossy(arg(2));
+    if (path.empty()) return Error("snapshot takes a file");
+    if (!WriteSnapshot(static_cast<IViewObject*>(this), client.right, client.bottom, path)) {
+      return Error("cannot write the snapshot");
+    }
+    return Ok(std::to_string(client.right) + " " + std::to_string(client.bottom));
   }
   if (command == "close") {
     PostTask([self] { self->CloseFromScript(); });

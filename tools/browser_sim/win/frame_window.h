@@ -48,6 +48,8 @@ class FrameWindow {
   [[nodiscard]] HWND hwnd() const noexcept { return hwnd_; }
   // The tab window of a view, open or closed; null when there is none.
   [[nodiscard]] HWND TabWindow(std::int32_t routing_id) const;
+  // The routing ids of the open tabs, oldest first.
+  [[nodiscard]] const std::vector<std::int32_t>& open_tabs() const noexcept { return order_; }
 
  private:
   FrameWindow() = default;

@@ -192,8 +192,7 @@ std::optional<bool> RunScenario(const Options& options, const Run& run, base::Me
   browser_sim::WinSessionDriver driver(
       {options.host_program, options.in_place ? L"" : run.out_directory + L"\\host",
        run.out_directory + L"\\standin_log.txt"},
-      loop, frame,
-      &clock);
+      loop, frame, &clock);
   browser_sim::Session session(parsed.scenario, session_options, &model, &driver, &trace,
                                options.quiet ? nullptr : &std::cout);
   driver.set_session(&session);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,14 @@ class Topmost {
 
 }  // namespace
 
-bool WriteWindowPng(HWND window, const std::wstring& path) {
+bool WriteWindowPng(HWND window, const std::wstring& path,
+                    const std::vector<ScreenPatch>& patches) {
   const Topmost topmost(window);
   ::RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
   LetPaintingReachTheScreen();
-  // Under Wine a child window of another process draws straight to the screen, and copying this
-  // process's own drawing there (above) covers it: have those windows paint again, last.
+  // Child windows of other processes paint again, last, so that where their drawing reaches this
+  // process's view of the screen it is on top. (Under Wine it never does: those come as patches.)
   ::EnumChildWindows(window, &RepaintIfForeign, 0);
   LetPaintingReachTheScreen();
 
@@ -107,6 +109,25 @@ bool WriteWindowPng(HWND window, const std::wstring& path) {
     }
   }
   ::GdiFlush();
+
+  auto* const pixels = static_cast<std::uint8_t*>(bits);
+  for (const ScreenPatch& patch : patches) {
+    if (patch.bgrx.size() != static_cast<std::size_t>(patch.width) * patch.height * 4) continue;
+    RECT area{patch.origin.x, patch.origin.y, patch.origin.x + patch.width,
+              patch.origin.y + patch.height};
+    if (!::IntersectRect(&area, &area, &patch.clip) || !::IntersectRect(&area, &area, &rect)) {
+      continue;
+    }
+    for (LONG y = area.top; y < area.bottom; ++y) {
+      const std::size_t from = (static_cast<std::size_t>(y - patch.origin.y) * patch.width +
+                                (area.left - patch.origin.x)) *
+                               4;
+      const std::size_t to =
+          (static_cast<std::size_t>(y - rect.top) * width + (area.left - rect.left)) * 4;
+      std::memcpy(pixels + to, patch.bgrx.data() + from,
+                  static_cast<std::size_t>(area.right - area.left) * 4);
+    }
+  }
 
   const auto* bgrx = static_cast<const std::uint8_t*>(bits);
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);

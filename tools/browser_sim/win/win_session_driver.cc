@@ -1,8 +1,12 @@
 #include "tools/browser_sim/win/win_session_driver.h"
 
 #include <atomic>
+#include <cstring>
+#include <cwchar>
 #include <utility>
+#include <vector>
 
+#include "base/win/scoped_handle.h"
 #include "base/win/wide.h"
 #include "channel/standin_channel.h"
 #include "tools/browser_sim/message_fields.h"
@@ -137,7 +141,60 @@ void WinSessionDriver::ResizeTabWindow(std::int32_t routing_id, int width, int h
 void WinSessionDriver::CloseTabWindow(std::int32_t routing_id) { frame_->CloseTab(routing_id); }
 
 bool WinSessionDriver::TakeScreenshot(const std::string& path) {
-  return WriteWindowPng(frame_->hwnd(), base::win::ToWide(FromUtf8(path)));
+  const std::wstring wide_path = base::win::ToWide(FromUtf8(path));
+  std::vector<ScreenPatch> patches;
+  for (const std::int32_t routing_id : frame_->open_tabs()) {
+    if (std::optional<ScreenPatch> patch = ControlPicture(routing_id, wide_path + L".control")) {
+      patches.push_back(std::move(*patch));
+    }
+  }
+  return WriteWindowPng(frame_->hwnd(), wide_path, patches);
+}
+
+namespace {
+
+BOOL CALLBACK FindEmbedding(HWND window, LPARAM found) {
+  wchar_t name[32] = {};
+  ::GetClassNameW(window, name, 32);
+  if (std::wcscmp(name, L"Shell Embedding") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+}  // namespace
+
+std::optional<ScreenPatch> WinSessionDriver::ControlPicture(std::int32_t routing_id,
+                                                            const std::wstring& scratch_path) {
+  const HWND tab = frame_->TabWindow(routing_id);
+  if (!tab || !::IsWindowVisible(tab)) return std::nullopt;
+  HWND embedding = nullptr;
+  ::EnumChildWindows(tab, &FindEmbedding, reinterpret_cast<LPARAM>(&embedding));
+  DWORD process = 0;
+  if (!embedding || !::IsWindowVisible(embedding) ||
+      !::GetWindowThreadProcessId(embedding, &process) || process == ::GetCurrentProcessId()) {
+    return std::nullopt;
+  }
+  std::string error;
+  if (!ControlRequest(routing_id, {"snapshot", ToUtf8(base::win::ToUtf16(scratch_path))}, &error))
+    return std::nullopt;
+  const std::optional<std::string> file = ReadWholeFile(scratch_path);
+  ::DeleteFileW(scratch_path.c_str());
+  std::int32_t size[2] = {};
+  if (!file || file->size() < 12 || std::memcmp(file->data(), "TSNP", 4) != 0) return std::nullopt;
+  std::memcpy(size, file->data() + 4, sizeof(size));
+  if (size[0] <= 0 || size[1] <= 0 ||
+      file->size() !=
+          12 + static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]) * 4) {
+    return std::nullopt;
+  }
+  ScreenPatch patch;
+  patch.width = size[0];
+  patch.height = size[1];
+  ::ClientToScreen(embedding, &patch.origin);
+  ::GetWindowRect(tab, &patch.clip);
+  patch.bgrx.assign(reinterpret_cast<const std::uint8_t*>(file->data()) + 12,
+                    reinterpret_cast<const std::uint8_t*>(file->data()) + file->size());
+  return patch;
 }
 
 void WinSessionDriver::StartTimer(int delay_ms, int token) {

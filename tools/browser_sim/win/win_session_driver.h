@@ -17,6 +17,7 @@
 #include "tools/browser_sim/session_driver.h"
 #include "tools/browser_sim/win/frame_window.h"
 #include "tools/browser_sim/win/host_process.h"
+#include "tools/browser_sim/win/screenshot.h"
 #include "tools/browser_sim/win/sim_channel.h"
 
 namespace standin {
@@ -86,6 +87,10 @@ class WinSessionDriver final : public SessionDriver,
                         std::uint64_t wparam, std::int64_t lparam) override;
   HostFigures MeasureHost() override;
   bool FocusBrowserWindow() override;
+  // The stand-in control's picture in a tab, placed where its window is on the screen; nullopt
+  // when the tab shows no control of another process or the control cannot draw it.
+  std::optional<ScreenPatch> ControlPicture(std::int32_t routing_id,
+                                            const std::wstring& scratch_path);
   gfx::Rect WindowRect(std::uint32_t window) const override;
   gfx::Rect RootWindowRect(std::uint32_t window) const override;
 
