@@ -157,7 +157,10 @@ TEST(XWndTest, WindowsCreatedAtOnceOnSeveralThreadsAreEachBoundToTheirOwnObject)
       start.arrive_and_wait();
       for (int i = 0; i < kWindowsPerThread; ++i) {
         auto window = std::make_unique<RecordingWindow>();
-        if (window->Create(kPopupRect, L"w", WS_POPUP, nullptr, nullptr) == nullptr) ++not_created;
+        // Message-only windows: they bind to their objects exactly as others do, and Wine's X11
+        // driver, which is not safe for top-level windows created at once on several threads (it
+        // hangs or corrupts its heap now and then), never sees them.
+        if (window->Create(kPopupRect, L"w", 0, HWND_MESSAGE, nullptr) == nullptr) ++not_created;
         windows.push_back(std::move(window));
       }
       std::set<LONG_PTR> procedures;
