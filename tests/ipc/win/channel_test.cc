@@ -218,6 +218,13 @@ class ChannelTest : public testing::Test {
     g_log = nullptr;
   }
 
+  // Waits until the IO thread has handled every completion already queued to it: what the raw
+  // end wrote before this call has been read and dispatched (a write completes the channel's
+  // pending read at once, and the IO thread takes its port's packets in order).
+  void SettleIo() {
+    OnIo([] {});
+  }
+
   // Runs f on the IO thread and waits for it.
   void OnIo(std::function<void()> f) {
     base::WaitableEvent done(true, false);
@@ -304,13 +311,13 @@ TEST_F(ChannelTest, BytesBecomeMessagesHoweverTheyAreSplit) {
     for (std::size_t i = 0; i < c.writes.size(); ++i) {
       ASSERT_TRUE(server->Write(c.writes[i]));
       if (i + 1 < c.writes.size()) {
-        ::Sleep(50);
+        SettleIo();
         // Nothing more is complete before the last piece.
         EXPECT_EQ(listener_.events().size(), c.complete_before_last);
       }
     }
     ASSERT_TRUE(listener_.WaitFor(c.expected.size()));
-    ::Sleep(20);
+    SettleIo();
     EXPECT_EQ(listener_.events(), c.expected);
     OnIo([&] { channel_.reset(); });
     listener_.Clear();
@@ -378,10 +385,10 @@ TEST_F(ChannelTest, APeerClosingThePipeGivesExactlyOneError) {
     if (!c.partial.empty()) {
       ASSERT_TRUE(server->Write(c.partial));
     }
-    ::Sleep(50);
+    SettleIo();
     server->Close();
     ASSERT_TRUE(listener_.WaitFor(1));
-    ::Sleep(100);
+    SettleIo();
     EXPECT_EQ(listener_.events(), std::vector<std::string>{"error"});
     bool open = true;
     OnIo([&] { open = channel_->is_open(); });
@@ -397,7 +404,7 @@ TEST_F(ChannelTest, AMessageAnnouncedBeyondTheLimitIsRefused) {
   server->Read(20);
   // 16 + 0x10000000 - 16 bytes is exactly the limit: that one is still awaited.
   ASSERT_TRUE(server->Write(Header(Channel::kMaximumMessageSize - 16) + std::string(5000, 'x')));
-  ::Sleep(100);
+  SettleIo();
   EXPECT_TRUE(listener_.events().empty());
   EXPECT_TRUE(TakeLog().empty());
   OnIo([&] { channel_.reset(); });
@@ -531,7 +538,7 @@ TEST_F(ChannelTest, TwoChannelsExchangeLargeMessages) {
   });
   done.Wait();
   ASSERT_TRUE(listener_.WaitFor(3));
-  ::Sleep(50);
+  SettleIo();
   EXPECT_EQ(listener_.events().size(), 3u);
   EXPECT_EQ(listener_.events().back(), "error");
 }
