@@ -153,7 +153,7 @@ TEST(EventWatcherTest, AStoppedWatchNeverCallsTheDelegate) {
   ASSERT_TRUE(watcher.Watch(event.handle(), &delegate));
   // Signalled, and the pool's callback may already have posted its task: stopping still wins.
   event.Signal();
-  ::Sleep(50);
+  ::Sleep(50);  // widens the race on purpose: the pool's callback runs and posts before the stop
   EXPECT_TRUE(watcher.StopWatch());
   EXPECT_FALSE(watcher.StopWatch());
   // Fence: a task the pool's callback posted before the stop is queued ahead of this one.
@@ -172,6 +172,8 @@ TEST(EventWatcherTest, TheLoopGoingAwayEndsTheWatch) {
   }
   EXPECT_EQ(watcher.GetWatchedEvent(), nullptr);
   event.Signal();
+  // Nothing can be waited for here: a watch wrongly kept would call the delegate (or post to the
+  // destroyed loop) from the pool within this time.
   ::Sleep(30);
   EXPECT_TRUE(delegate.signalled.empty());
 }
