@@ -54,6 +54,13 @@ function(tessel_precompile_com_headers target)
     <shobjidl.h>)
 endfunction()
 
+# tessel_precompile_windows_headers(target): <windows.h> and <ole2.h> as one precompiled header
+# of the target (the Win32 layer, where nearly every file includes them; the COM set above would
+# be a 230 MB header that most of its files do not need).
+function(tessel_precompile_windows_headers target)
+  target_precompile_headers(${target} PRIVATE <windows.h> <ole2.h>)
+endfunction()
+
 # tessel_target_defaults(target): applies the shared flags and the source root include path.
 function(tessel_target_defaults target)
   target_link_libraries(${target} PRIVATE tessel_build_flags)

@@ -1,4 +1,3 @@
-#define _CRT_RAND_S
 #include "host/win/live_view_set.h"
 
 #include <stdlib.h>
