@@ -117,6 +117,8 @@ bool Channel::Send(std::unique_ptr<Message> message) {
 }
 
 void Channel::Close() {
+  // From here on completions only end their operations: nothing reaches the listener.
+  closing_ = true;
   if ((input_state_.is_pending || output_state_.is_pending) && pipe_) ::CancelIo(pipe_.Get());
   pipe_.Reset();
   // The cancelled operations still complete through the port; their buffers must stay valid
@@ -128,6 +130,11 @@ void Channel::Close() {
 }
 
 void Channel::CompletionArrived(base::IoContext* context, DWORD bytes_transferred, DWORD error) {
+  if (closing_) {
+    if (context == &input_state_.context) input_state_.is_pending = false;
+    if (context == &output_state_.context) output_state_.is_pending = false;
+    return;
+  }
   bool ok;
   if (context == &input_state_.context) {
     if (waiting_for_connect_) {

@@ -102,6 +102,7 @@ class Channel : private base::IoHandler {
   char input_buf_[kReadBufferSize];
   MessageFramer framer_;
   bool waiting_for_connect_;
+  bool closing_ = false;  // Close has begun: completions reach no listener
   // Set when operations that complete at once are handled at once (EnableInlineCompletion).
   bool inline_completion_ = false;
   // Set by Connect: writes wait until the pipe is registered with the completion port.

@@ -218,9 +218,10 @@ class ChannelTest : public testing::Test {
     g_log = nullptr;
   }
 
-  // Waits until the IO thread has handled every completion already queued to it: what the raw
-  // end wrote before this call has been read and dispatched (a write completes the channel's
-  // pending read at once, and the IO thread takes its port's packets in order).
+  // Lets the IO thread handle every completion already queued to its port (it takes the port's
+  // packets in order): the fence before a check that nothing more has arrived. (Under Wine a
+  // write's completion may be queued a little later than the write returns, so what must arrive
+  // is waited for with WaitFor.)
   void SettleIo() {
     OnIo([] {});
   }
@@ -311,8 +312,9 @@ TEST_F(ChannelTest, BytesBecomeMessagesHoweverTheyAreSplit) {
     for (std::size_t i = 0; i < c.writes.size(); ++i) {
       ASSERT_TRUE(server->Write(c.writes[i]));
       if (i + 1 < c.writes.size()) {
+        // What is complete arrives; nothing more is complete before the last piece.
+        ASSERT_TRUE(listener_.WaitFor(c.complete_before_last));
         SettleIo();
-        // Nothing more is complete before the last piece.
         EXPECT_EQ(listener_.events().size(), c.complete_before_last);
       }
     }
@@ -397,6 +399,21 @@ TEST_F(ChannelTest, APeerClosingThePipeGivesExactlyOneError) {
     listener_.Clear();
     TakeLog();
   }
+}
+
+TEST_F(ChannelTest, ClosingTellsTheListenerNothing) {
+  // A read that completed with a whole message just before the close: its completion is taken
+  // while closing, and must reach no listener (the channel may be closing in its destructor).
+  auto server = ConnectClient();
+  server->Read(20);
+  SettleIo();
+  listener_.Clear();
+  OnIo([&] {
+    ASSERT_TRUE(server->Write(TextMessage(0x10001, "late")));
+    channel_.reset();
+  });
+  SettleIo();
+  EXPECT_TRUE(listener_.events().empty());
 }
 
 TEST_F(ChannelTest, AMessageAnnouncedBeyondTheLimitIsRefused) {
