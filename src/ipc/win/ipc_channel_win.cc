@@ -18,7 +18,9 @@ constexpr DWORD kClientFlags =
     FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
 constexpr DWORD kServerOpenMode =
     PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
-constexpr DWORD kServerPipeMode = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT;
+constexpr DWORD kServerPipeMode =
+    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+constexpr std::size_t kMaxChannelIdLength = 200;
 constexpr DWORD kServerTimeoutMs = 5000;
 
 // The current user's SID as text ("S-1-5-21-..."), or empty.
@@ -41,6 +43,29 @@ std::wstring CurrentUserSid() {
 }
 
 }  // namespace
+
+bool Channel::IsValidChannelId(std::string_view channel_id) {
+  if (channel_id.empty() || channel_id.size() > kMaxChannelIdLength) return false;
+  if (channel_id.find("..") != std::string_view::npos) return false;
+  for (const char c : channel_id) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+unsigned long Channel::BrowserProcessIdOf(std::string_view channel_id) {
+  const std::size_t dot = channel_id.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot > 10) return 0;
+  unsigned long long pid = 0;
+  for (std::size_t i = 0; i < dot; ++i) {
+    const char c = channel_id[i];
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + static_cast<unsigned>(c - '0');
+  }
+  return pid <= 0xFFFFFFFFull ? static_cast<unsigned long>(pid) : 0;
+}
 
 std::wstring Channel::PipeName(std::string_view channel_id) {
   return kPipeNamePrefix + base::win::WidenAscii(channel_id);
@@ -70,11 +95,14 @@ Channel::Channel(std::string_view channel_id, Mode mode, Listener* listener)
     : listener_(listener), waiting_for_connect_(mode == Mode::kServer) {
   input_state_.context.handler = this;
   output_state_.context.handler = this;
-  if (mode == Mode::kServer) {
+  if (!IsValidChannelId(channel_id)) {
+    ::SetLastError(ERROR_INVALID_NAME);
+  } else if (mode == Mode::kServer) {
     pipe_ = CreateServerPipe(channel_id);
   } else {
     pipe_.Reset(::CreateFileW(PipeName(channel_id).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, OPEN_EXISTING, kClientFlags, nullptr));
+    if (pipe_ && !ServerIsTheBrowser(channel_id)) pipe_.Reset();
   }
   if (!pipe_) {
     const DWORD error = ::GetLastError();
@@ -92,6 +120,17 @@ Channel::Channel(std::string_view channel_id, Mode mode, Listener* listener)
 }
 
 Channel::~Channel() { Close(); }
+
+bool Channel::ServerIsTheBrowser(std::string_view channel_id) {
+  const unsigned long browser = BrowserProcessIdOf(channel_id);
+  ULONG server = 0;
+  if (browser == 0 || !::GetNamedPipeServerProcessId(pipe_.Get(), &server)) return true;
+  if (server == browser) return true;
+  base::Log(base::LOG_WARNING) << "the pipe's server is process " << server << ", not the browser "
+                               << browser;
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
 
 bool Channel::Connect() {
   if (!pipe_) return false;

@@ -72,11 +72,21 @@ class Channel : private base::IoHandler {
 
   // L"\\.\pipe\tessel." + channel_id, each 8-bit character widened.
   [[nodiscard]] static std::wstring PipeName(std::string_view channel_id);
+  // Whether the identifier is one a browser makes: 1 to 200 of the characters A-Z, a-z, 0-9,
+  // '.', '-' and '_', without "..". Anything else could re-target the pipe's open (a '\' leads
+  // to another device or to a network share).
+  [[nodiscard]] static bool IsValidChannelId(std::string_view channel_id);
+  // The browser's process id that a "<pid>.<n>" identifier carries; 0 when it carries none.
+  [[nodiscard]] static unsigned long BrowserProcessIdOf(std::string_view channel_id);
+
   // The browser's end of a channel's pipe, as the server mode creates it: overlapped, byte mode,
   // one instance, access for the current user only. Invalid on failure (GetLastError tells why).
   [[nodiscard]] static base::win::ScopedFileHandle CreateServerPipe(std::string_view channel_id);
 
  private:
+  // Client mode, just opened: false (and the pipe is to be dropped) when the identifier carries
+  // the browser's process id and another process serves the pipe.
+  bool ServerIsTheBrowser(std::string_view channel_id);
   struct IoState {
     base::IoContext context = {};
     bool is_pending = false;

@@ -434,6 +434,77 @@ TEST_F(ChannelTest, AMessageAnnouncedBeyondTheLimitIsRefused) {
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"ERROR: IPC message is too big"});
 }
 
+TEST_F(ChannelTest, OnlyABrowserMadeIdentifierNamesThePipe) {
+  struct Case {
+    std::string id;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"1234.5", true},
+      {"ipc-test_7.Ab", true},
+      {std::string(200, '7'), true},
+      {"", false},
+      {std::string(201, '7'), false},
+      {"..\\server\\share", false},
+      {"1234.5\\..\\x", false},
+      {"a/b", false},
+      {"a..b", false},
+      {"a:b", false},
+      {"a b", false},
+      {std::string("a\0b", 3), false},
+      {"caf\xC3\xA9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(Channel::IsValidChannelId(c.id), c.valid);
+  }
+  // Refused: no open is tried, and the two warnings of a pipe that cannot be opened say why.
+  OnIo([&] { channel_ = std::make_unique<Channel>("..\\x", Channel::Mode::kClient, &listener_); });
+  bool open = true;
+  OnIo([&] { open = channel_->is_open(); });
+  EXPECT_FALSE(open);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{
+                           "WARNING: failed to create pipe: 123",
+                           "WARNING: Unable to create pipe named \"..\\x\" in client mode.",
+                       }));
+  OnIo([&] { channel_.reset(); });
+}
+
+TEST_F(ChannelTest, APipeServedByAnotherProcessThanTheBrowserIsRefused) {
+  struct Case {
+    const char* name;
+    unsigned long pid_in_id;
+    bool opens;
+  };
+  const unsigned long self = ::GetCurrentProcessId();
+  const Case cases[] = {
+      {"served by the browser the identifier names", self, true},
+      {"served by another process", self + 4, false},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = std::to_string(c.pid_in_id) + "." + std::to_string(++serial) + "77";
+    RawEnd server(Channel::CreateServerPipe(id));
+    bool open = false;
+    OnIo([&] {
+      channel_ = std::make_unique<Channel>(id, Channel::Mode::kClient, &listener_);
+      open = channel_->is_open();
+    });
+    EXPECT_EQ(open, c.opens);
+    const std::vector<std::string> log = TakeLog();
+    if (!c.opens) {
+      ASSERT_EQ(log.size(), 3u);
+      EXPECT_EQ(log[0], "WARNING: the pipe's server is process " + std::to_string(self) +
+                            ", not the browser " + std::to_string(c.pid_in_id));
+      EXPECT_EQ(log[1], "WARNING: failed to create pipe: 5");
+    } else {
+      EXPECT_TRUE(log.empty());
+    }
+    OnIo([&] { channel_.reset(); });
+  }
+}
+
 TEST_F(ChannelTest, APipeThatCannotBeOpenedLogsTwoWarnings) {
   bool connected = true;
   OnIo([&] {
