@@ -12,6 +12,8 @@
 #include <mutex>
 
 #include "base/win/scoped_bstr.h"
+#include "base/win/scoped_co_task_memory.h"
+#include "base/win/scoped_com_initializer.h"
 #include "base/win/scoped_variant.h"
 #include "embedding/win/c_browser_event.h"
 #include "embedding/win/c_web_browser.h"
@@ -50,9 +52,9 @@ bool CallControl(F&& call) noexcept {
 }
 
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()),
-                                                        b.c_str(), static_cast<int>(b.size()),
-                                                        TRUE) == CSTR_EQUAL;
+  return a.size() == b.size() &&
+         ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
@@ -82,8 +84,8 @@ std::wstring PercentEncode(const std::wstring& text) {
       continue;
     }
     const int units = (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, &text[i], units, utf8, sizeof(utf8),
-                                            nullptr, nullptr);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, &text[i], units, utf8, sizeof(utf8), nullptr, nullptr);
     i += units - 1;
     for (int b = 0; b < bytes; ++b) {
       static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
@@ -194,8 +196,8 @@ LRESULT CBrowserWnd::RunMarshalledCommand(std::int32_t argument, std::int32_t co
       if (argument != 0 || !browser_) return 0;
       base::win::ScopedBstr location;
       if (FAILED(browser_->get_LocationURL(location.Put()))) return 0;
-      const std::wstring mailto = L"mailto:?subject=From%20Browser&body=" +
-                                  PercentEncode(std::wstring(location.View()));
+      const std::wstring mailto =
+          L"mailto:?subject=From%20Browser&body=" + PercentEncode(std::wstring(location.View()));
       const HINSTANCE opened =
           ::ShellExecuteW(nullptr, L"open", mailto.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       return reinterpret_cast<INT_PTR>(opened) > 32 ? 1 : 0;
@@ -320,7 +322,9 @@ bool CBrowserWnd::NavigateNow(const std::wstring& url_in, bool in_new_window,
   if (!::PathIsURLW(url.c_str())) {
     // A shell path (a folder, a virtual folder): navigated to by its item-ID list.
     PIDLIST_ABSOLUTE pidl = nullptr;
-    if (SUCCEEDED(::SHParseDisplayName(url.c_str(), nullptr, &pidl, 0, nullptr)) && pidl) {
+    const HRESULT parsed = ::SHParseDisplayName(url.c_str(), nullptr, &pidl, 0, nullptr);
+    base::win::ScopedCoTaskMemory<PIDLIST_ABSOLUTE> item_ids(pidl);
+    if (SUCCEEDED(parsed) && pidl) {
       const UINT size = ::ILGetSize(pidl);
       base::win::ScopedVariant target;
       SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, size);
@@ -333,7 +337,7 @@ bool CBrowserWnd::NavigateNow(const std::wstring& url_in, bool in_new_window,
         V_VT(target.Get()) = VT_ARRAY | VT_UI1;
         V_ARRAY(target.Get()) = array;
       }
-      ::CoTaskMemFree(pidl);
+      item_ids.Reset();
       if (array && CallControl([&] {
             return SUCCEEDED(
                 browser_->Navigate2(target.Get(), flags.Get(), nullptr, nullptr, nullptr));
@@ -366,8 +370,8 @@ bool CBrowserWnd::NavigateNow(const std::wstring& url_in, bool in_new_window,
         ::SysAllocStringLen(headers.data(), static_cast<UINT>(headers.size()));
   }
   const bool ok = CallControl([&] {
-    return SUCCEEDED(browser_->Navigate2(target.Get(), flags.Get(), nullptr, body.Get(),
-                                         header_value.Get()));
+    return SUCCEEDED(
+        browser_->Navigate2(target.Get(), flags.Get(), nullptr, body.Get(), header_value.Get()));
   });
   {
     std::lock_guard guard(site_->lock());
@@ -429,7 +433,8 @@ bool CBrowserWnd::CreateControl() {
         }
       }
       if (event_sink_ && browser_) static_cast<void>(event_sink_->Connect(browser_.Get(), this));
-      if (browser_) CallControl([&] { return SUCCEEDED(browser_->put_RegisterAsBrowser(VARIANT_TRUE)); });
+      if (browser_)
+        CallControl([&] { return SUCCEEDED(browser_->put_RegisterAsBrowser(VARIANT_TRUE)); });
       LayoutControl(initial_window_rect_.right - initial_window_rect_.left,
                     initial_window_rect_.bottom - initial_window_rect_.top);
     }
@@ -600,12 +605,7 @@ unsigned __stdcall CBrowserWnd::ControlThreadMain(void* self) noexcept {
 void CBrowserWnd::RunControlThread() noexcept {
   OnThreadStart();
   {
-    struct OleScope {
-      HRESULT result = ::OleInitialize(nullptr);
-      ~OleScope() {
-        if (SUCCEEDED(result)) ::OleUninitialize();
-      }
-    } ole;
+    const base::win::ScopedOleInitializer ole;
     if (CreateControl()) RunMessageLoop();
   }
   OnThreadEnd();
@@ -702,8 +702,9 @@ base::win::ComPtr<IStream> CBrowserWnd::TakeDispatchStream() {
 // --- State ---------------------------------------------------------------------------------------
 
 void CBrowserWnd::SetPendingSize(int width, int height) noexcept {
-  const std::uint64_t packed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32) |
-                               static_cast<std::uint32_t>(height);
+  const std::uint64_t packed =
+      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32) |
+      static_cast<std::uint32_t>(height);
   pending_size_.store(packed == 0 ? 0 : packed);
 }
 
@@ -729,9 +730,8 @@ void CBrowserWnd::SetCurrentUrl(const std::wstring& url_in) {
 }
 
 bool CBrowserWnd::IsControlErrorPage(const std::wstring& url) {
-  return StartsWithNoCase(url, L"res://") &&
-         (url.find(L"ieframe.dll/") != std::wstring::npos ||
-          url.find(L"shdoclc.dll/") != std::wstring::npos);
+  return StartsWithNoCase(url, L"res://") && (url.find(L"ieframe.dll/") != std::wstring::npos ||
+                                              url.find(L"shdoclc.dll/") != std::wstring::npos);
 }
 
 bool CBrowserWnd::OffControlThread() const noexcept {
@@ -808,7 +808,8 @@ LRESULT CBrowserWnd::HandleTextSize(WPARAM wparam, LPARAM lparam) {
     V_VT(&size) = VT_I4;
     V_I4(&size) = static_cast<LONG>(wparam);
     CallControl([&] {
-      return SUCCEEDED(browser_->ExecWB(OLECMDID_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &size, nullptr));
+      return SUCCEEDED(
+          browser_->ExecWB(OLECMDID_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &size, nullptr));
     });
     return 0;
   }
@@ -875,13 +876,15 @@ LRESULT CBrowserWnd::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       case kMsgAlive:
         return 1;
       case kMsgCurrentUrl: {
-        CurrentUrlReply* const reply = WindowRecordRegistry::FindLent<CurrentUrlReply>(window, wparam);
+        CurrentUrlReply* const reply =
+            WindowRecordRegistry::FindLent<CurrentUrlReply>(window, wparam);
         if (!reply) return 0;
         reply->url = GetCurrentUrl();
         return 1;
       }
       case kMsgMarshalRequest: {
-        MarshalRequest* const request = WindowRecordRegistry::FindLent<MarshalRequest>(window, wparam);
+        MarshalRequest* const request =
+            WindowRecordRegistry::FindLent<MarshalRequest>(window, wparam);
         return request && OnMarshalRequest(*request) ? 1 : 0;
       }
       case kMsgControlWindowDestroyed:

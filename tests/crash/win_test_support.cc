@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/win/scoped_find_file.h"
 #include "base/win/text_conversion.h"
 #include "tests/crash/request_log.h"
 
@@ -82,13 +83,12 @@ ScopedTempDirectory::~ScopedTempDirectory() {
 std::vector<std::wstring> ScopedTempDirectory::Files() const {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data{};
-  const HANDLE find = ::FindFirstFileW((path_ + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  const base::win::ScopedFindFile find(::FindFirstFileW((path_ + L"\\*").c_str(), &data));
+  if (!find) return names;
   do {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.Get(), &data));
   return names;
 }
 

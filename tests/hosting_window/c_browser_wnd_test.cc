@@ -10,6 +10,7 @@
 #include <atomic>
 #include <vector>
 
+#include "base/win/scoped_com_initializer.h"
 #include "embedding/win/c_web_browser.h"
 #include "embedding/win/x_thread_guard.h"
 #include "hosting_window/window_record_registry.h"
@@ -221,7 +222,8 @@ TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
     EXPECT_EQ(::SendMessageW(window_, CBrowserWnd::kMsgCurrentUrl, loan.key(), 0), 1);
   }
   EXPECT_EQ(reply.url, L"http://127.0.0.1:1/page");
-  ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const base::win::ScopedComInitializer com(COINIT_APARTMENTTHREADED);
+  ASSERT_TRUE(com.Succeeded());
   MarshalRequest request;
   request.kind = 3;
   {
@@ -235,7 +237,6 @@ TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
             S_OK);
   EXPECT_TRUE(unmarshalled);
   unmarshalled.Reset();
-  ::CoUninitialize();
 }
 
 TEST_F(CBrowserWndTest, ACloseThisProcessBeganEndsTheThreadOnce) {

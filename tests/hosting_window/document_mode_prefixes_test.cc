@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "base/win/scoped_reg_key.h"
+
 namespace {
 
 TEST(DocumentModePrefixesTest, SelectsDocumentMode) {
@@ -36,20 +38,21 @@ TEST(DocumentModePrefixesTest, SelectsDocumentMode) {
 TEST(DocumentModePrefixesTest, ReadsTheFourSettings) {
   const wchar_t kKey[] = L"Software\\Varlowen Tessel\\TesselTestDocumentMode";
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+  HKEY raw_key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &raw_key,
                               nullptr),
             ERROR_SUCCESS);
+  base::win::ScopedRegKey key(raw_key);
   const wchar_t docs[] = L"http://d/";
   const wchar_t sheets[] = L"https://s/";
   const DWORD number = 7;
-  ::RegSetValueExW(key, L"docserviceurl", 0, REG_SZ, reinterpret_cast<const BYTE*>(docs),
+  ::RegSetValueExW(key.Get(), L"docserviceurl", 0, REG_SZ, reinterpret_cast<const BYTE*>(docs),
                    sizeof(docs));
-  ::RegSetValueExW(key, L"sheetservicesecureurl", 0, REG_SZ, reinterpret_cast<const BYTE*>(sheets),
-                   sizeof(sheets));
-  ::RegSetValueExW(key, L"docservicesecureurl", 0, REG_DWORD,
+  ::RegSetValueExW(key.Get(), L"sheetservicesecureurl", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(sheets), sizeof(sheets));
+  ::RegSetValueExW(key.Get(), L"docservicesecureurl", 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&number), sizeof(number));
-  ::RegCloseKey(key);
+  key.Reset();  // written before it is read
 
   const DocumentModePrefixes read = DocumentModePrefixes::Read(kKey);
   EXPECT_EQ(read.prefixes[0], L"http://d/");

@@ -17,6 +17,7 @@
 #include "base/win/scoped_bstr.h"
 #include "base/win/scoped_gdi_object.h"
 #include "base/win/scoped_get_dc.h"
+#include "base/win/scoped_menu.h"
 #include "base/win/scoped_select_object.h"
 #include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
@@ -105,9 +106,9 @@ TEST_F(ContainerCallsTest, ContextMenuKindsAndCommandTarget) {
       if (commands) {
         ScopedVariant menu;
         if (SUCCEEDED(commands->Exec(&kCgidShellDocView, 27, 0, nullptr, menu.Get()))) {
-          const HMENU handle = static_cast<HMENU>(V_BYREF(menu.Get()));
-          encoding_items = ::GetMenuItemCount(handle);
-          ::DestroyMenu(handle);
+          // The menu is the caller's.
+          const base::win::ScopedMenu handle(static_cast<HMENU>(V_BYREF(menu.Get())));
+          encoding_items = ::GetMenuItemCount(handle.Get());
         }
       }
       return S_OK;
@@ -310,9 +311,11 @@ TEST_F(ContainerCallsTest, EncodingCommandsChangeTheCharset) {
   // The encoding menu has the page's charset checked.
   ScopedVariant menu;
   ASSERT_EQ(commands->Exec(&kCgidShellDocView, 27, 0, nullptr, menu.Get()), S_OK);
-  const HMENU handle = static_cast<HMENU>(V_BYREF(menu.Get()));
-  EXPECT_EQ(::GetMenuState(handle, 3627, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
-  ::DestroyMenu(handle);
+  {
+    const base::win::ScopedMenu handle(static_cast<HMENU>(V_BYREF(menu.Get())));
+    EXPECT_EQ(::GetMenuState(handle.Get(), 3627, MF_BYCOMMAND) & MF_CHECKED,
+              static_cast<UINT>(MF_CHECKED));
+  }
   container_->events().Clear();
   ASSERT_EQ(commands->Exec(&kCgidMshtml, 3645, 0, nullptr, nullptr), S_OK);  // windows-1252
   ASSERT_TRUE(container_->WaitForEvent([](const RecordedEvent& e) { return e.id == 104; }));

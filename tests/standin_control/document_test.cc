@@ -113,13 +113,11 @@ TEST_F(DocumentTest, HtmlSubsetAsHostsReadIt) {
   EXPECT_EQ(DocumentUrl(frame_document.Get()), ServerUrl(L"/standin/frame.html"));
   ComPtr<IHTMLElementCollection> all;
   ASSERT_EQ(document->get_all(all.Put()), S_OK);
-  VARIANT tag;
-  ::VariantInit(&tag);
-  V_VT(&tag) = VT_BSTR;
-  V_BSTR(&tag) = ::SysAllocString(L"IFRAME");
+  ScopedVariant tag;
+  V_VT(tag.Get()) = VT_BSTR;
+  V_BSTR(tag.Get()) = ::SysAllocString(L"IFRAME");
   ComPtr<IDispatch> frames;
-  ASSERT_EQ(all->tags(tag, frames.Put()), S_OK);
-  ::VariantClear(&tag);
+  ASSERT_EQ(all->tags(*tag, frames.Put()), S_OK);
   VARIANT zero;
   ::VariantInit(&zero);
   V_VT(&zero) = VT_I4;

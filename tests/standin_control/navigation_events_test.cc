@@ -16,6 +16,7 @@
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_bstr.h"
+#include "base/win/scoped_co_task_memory.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/scoped_safe_array.h"
 #include "base/win/scoped_variant.h"
@@ -144,13 +145,11 @@ TEST_F(NavigationEventsTest, PageWithTitleFrameAndIconLink) {
   EXPECT_EQ(title.View(), L"Stand-in index");
   ComPtr<IHTMLElementCollection> all;
   ASSERT_EQ(document->get_all(all.Put()), S_OK);
-  VARIANT tag;
-  ::VariantInit(&tag);
-  V_VT(&tag) = VT_BSTR;
-  V_BSTR(&tag) = ::SysAllocString(L"LINK");
+  ScopedVariant tag;
+  V_VT(tag.Get()) = VT_BSTR;
+  V_BSTR(tag.Get()) = ::SysAllocString(L"LINK");
   ComPtr<IDispatch> links_dispatch;
-  ASSERT_EQ(all->tags(tag, links_dispatch.Put()), S_OK);
-  ::VariantClear(&tag);
+  ASSERT_EQ(all->tags(*tag, links_dispatch.Put()), S_OK);
   const ComPtr<IHTMLElementCollection> links = links_dispatch.As<IHTMLElementCollection>();
   ASSERT_TRUE(links);
   VARIANT index;
@@ -301,16 +300,17 @@ TEST_F(NavigationEventsTest, AddressForms) {
     DWORD written = 0;
     ::WriteFile(file.Get(), page, sizeof page - 1, &written, nullptr);
   }
-  PIDLIST_ABSOLUTE item = nullptr;
-  ASSERT_EQ(::SHParseDisplayName(path.c_str(), nullptr, &item, 0, nullptr), S_OK);
-  const UINT size = ::ILGetSize(item);
+  PIDLIST_ABSOLUTE raw_item = nullptr;
+  ASSERT_EQ(::SHParseDisplayName(path.c_str(), nullptr, &raw_item, 0, nullptr), S_OK);
+  base::win::ScopedCoTaskMemory<PIDLIST_ABSOLUTE> item(raw_item);
+  const UINT size = ::ILGetSize(item.Get());
   base::win::ScopedSafeArray array(::SafeArrayCreateVector(VT_UI1, 0, size));
   ASSERT_TRUE(array);
   void* bytes = nullptr;
   ASSERT_EQ(::SafeArrayAccessData(array.Get(), &bytes), S_OK);
-  std::memcpy(bytes, item, size);
+  std::memcpy(bytes, item.Get(), size);
   ::SafeArrayUnaccessData(array.Get());
-  ::CoTaskMemFree(item);
+  item.Reset();
   base::win::ScopedVariant address;
   V_VT(address.Get()) = VT_ARRAY | VT_UI1;
   V_ARRAY(address.Get()) = array.Release();

@@ -144,38 +144,31 @@ HWND TestContainer::ServerWindow() const {
 
 HRESULT TestContainer::Navigate(const std::wstring& url, long flags, const std::string* post,
                                 const std::wstring& headers) {
-  VARIANT address;
-  ::VariantInit(&address);
-  V_VT(&address) = VT_BSTR;
-  V_BSTR(&address) = ::SysAllocString(url.c_str());
+  ScopedVariant address;
+  V_VT(address.Get()) = VT_BSTR;
+  V_BSTR(address.Get()) = ::SysAllocString(url.c_str());
   VARIANT flag;
   ::VariantInit(&flag);
   V_VT(&flag) = VT_I4;
   V_I4(&flag) = flags;
   VARIANT empty;
   ::VariantInit(&empty);
-  VARIANT data;
-  ::VariantInit(&data);
+  ScopedVariant data;
   if (post) {
     SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(post->size()));
     void* bytes = nullptr;
     ::SafeArrayAccessData(array, &bytes);
     std::copy(post->begin(), post->end(), static_cast<char*>(bytes));
     ::SafeArrayUnaccessData(array);
-    V_VT(&data) = VT_ARRAY | VT_UI1;
-    V_ARRAY(&data) = array;
+    V_VT(data.Get()) = VT_ARRAY | VT_UI1;
+    V_ARRAY(data.Get()) = array;
   }
-  VARIANT header_text;
-  ::VariantInit(&header_text);
+  ScopedVariant header_text;
   if (!headers.empty()) {
-    V_VT(&header_text) = VT_BSTR;
-    V_BSTR(&header_text) = ::SysAllocString(headers.c_str());
+    V_VT(header_text.Get()) = VT_BSTR;
+    V_BSTR(header_text.Get()) = ::SysAllocString(headers.c_str());
   }
-  const HRESULT hr = browser_->Navigate2(&address, &flag, &empty, &data, &header_text);
-  ::VariantClear(&address);
-  ::VariantClear(&data);
-  ::VariantClear(&header_text);
-  return hr;
+  return browser_->Navigate2(address.Get(), &flag, &empty, data.Get(), header_text.Get());
 }
 
 bool TestContainer::WaitForEvent(const std::function<bool(const RecordedEvent&)>& match,

@@ -3,6 +3,7 @@
 #include <urlmon.h>
 
 #include "base/win/com_ptr.h"
+#include "base/win/scoped_co_task_memory.h"
 #include "base/win/text_conversion.h"
 #include "text.h"
 
@@ -27,11 +28,10 @@ HRESULT TestDownloadManager::Download(IMoniker* moniker, IBindCtx* context, DWOR
     call.post_size = info->cbstgmedData;
   }
   if (moniker && context) {
-    LPOLESTR name = nullptr;
-    if (SUCCEEDED(moniker->GetDisplayName(context, nullptr, &name)) && name) {
-      call.url = name;
-      ::CoTaskMemFree(name);
-    }
+    LPOLESTR raw_name = nullptr;
+    const HRESULT named = moniker->GetDisplayName(context, nullptr, &raw_name);
+    const base::win::ScopedCoTaskMemory<LPOLESTR> name(raw_name);
+    if (SUCCEEDED(named) && name) call.url = name.Get();
     // Registering over the control's callback gives the control's back; put it back.
     const ComPtr<NullCallback> ours = MakeCom<NullCallback>();
     ComPtr<IBindStatusCallback> previous;

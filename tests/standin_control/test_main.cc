@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/win/scoped_com_initializer.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (FAILED(::OleInitialize(nullptr))) return 2;
-  const int result = RUN_ALL_TESTS();
-  ::OleUninitialize();
-  return result;
+  const base::win::ScopedOleInitializer ole;
+  if (!ole.Succeeded()) return 2;
+  return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/win/com_ptr.h"
+#include "base/win/scoped_com_initializer.h"
 #include "base/win/scoped_variant.h"
 #include "channel/standin_channel.h"
 #include "test_container.h"
@@ -40,8 +41,8 @@ TEST(ThreadingTest, MarshalledInterfacesWorkFromAnotherThread) {
   std::wstring location;
   HRESULT navigated = E_FAIL;
   std::thread worker([&] {
-    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
+      const base::win::ScopedComInitializer com(COINIT_MULTITHREADED);
       ComPtr<IDispatch> dispatch;
       ComPtr<IWebBrowser2> browser;
       if (SUCCEEDED(::CoGetInterfaceAndReleaseStream(dispatch_stream, IID_IDispatch,
@@ -64,7 +65,6 @@ TEST(ThreadingTest, MarshalledInterfacesWorkFromAnotherThread) {
         navigated = browser->Navigate2(url.Get(), &empty, &empty, &empty, &empty);
       }
     }
-    ::CoUninitialize();
     done = true;
   });
   // The calls are served on this thread's message loop.

@@ -8,6 +8,8 @@
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_bstr.h"
+#include "base/win/scoped_co_task_memory.h"
+#include "base/win/scoped_variant.h"
 #include "test_container.h"
 #include "test_util.h"
 
@@ -112,11 +114,11 @@ std::wstring NextUrl(IEnumTravelLogEntry* entries) {
   ComPtr<ITravelLogEntry> entry;
   ULONG fetched = 0;
   if (entries->Next(1, entry.Put(), &fetched) != S_OK || fetched != 1 || !entry) return L"(none)";
-  LPWSTR url = nullptr;
-  if (FAILED(entry->GetURL(&url)) || !url) return L"(no url)";
-  std::wstring text(url);
-  ::CoTaskMemFree(url);
-  return text;
+  LPWSTR raw_url = nullptr;
+  const HRESULT got = entry->GetURL(&raw_url);
+  const base::win::ScopedCoTaskMemory<LPWSTR> url(raw_url);
+  if (FAILED(got) || !url) return L"(no url)";
+  return std::wstring(url.Get());
 }
 
 TEST_F(TravelLogTest, AClonedEnumeratorKeepsItsPosition) {
@@ -155,14 +157,12 @@ TEST_F(TravelLogTest, FrameNavigationsAreEntries) {
   const ComPtr<IWebBrowser2> frame = frame_event->frame.As<IWebBrowser2>();
   ASSERT_TRUE(frame);
   container_->events().Clear();
-  VARIANT url;
-  ::VariantInit(&url);
-  V_VT(&url) = VT_BSTR;
-  V_BSTR(&url) = ::SysAllocString(ServerUrl(L"/standin/frame2.html").c_str());
+  base::win::ScopedVariant url;
+  V_VT(url.Get()) = VT_BSTR;
+  V_BSTR(url.Get()) = ::SysAllocString(ServerUrl(L"/standin/frame2.html").c_str());
   VARIANT empty;
   ::VariantInit(&empty);
-  ASSERT_EQ(frame->Navigate2(&url, &empty, &empty, &empty, &empty), S_OK);
-  ::VariantClear(&url);
+  ASSERT_EQ(frame->Navigate2(url.Get(), &empty, &empty, &empty, &empty), S_OK);
   ASSERT_TRUE(container_->WaitForEvent(
       [](const RecordedEvent& e) { return e.id == 259 && e.url.ends_with(L"/frame2.html"); }));
   EXPECT_EQ(Counts(), (std::pair<DWORD, DWORD>{1, 0}));

@@ -4,13 +4,16 @@
 
 #include <atomic>
 
+#include "base/win/scoped_find_file.h"
+
 namespace test_support {
 namespace {
 
 void DeleteTree(const std::wstring& path) {
   WIN32_FIND_DATAW entry;
-  const HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
+  // Closed before the folder itself goes.
+  if (const base::win::ScopedFindFile find(::FindFirstFileW((path + L"\\*").c_str(), &entry));
+      find) {
     do {
       const std::wstring name = entry.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -21,8 +24,7 @@ void DeleteTree(const std::wstring& path) {
         ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(child.c_str());
       }
-    } while (::FindNextFileW(find, &entry));
-    ::FindClose(find);
+    } while (::FindNextFileW(find.Get(), &entry));
   }
   ::RemoveDirectoryW(path.c_str());
 }

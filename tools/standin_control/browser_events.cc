@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/win/com_ptr.h"
+#include "base/win/scoped_variant.h"
 #include "call_log.h"
 
 namespace standin {
@@ -10,7 +11,7 @@ namespace standin {
 using base::win::ComPtr;
 namespace {
 
-// A VARIANT holding a new BSTR; cleared by the owner of the array after the call.
+// A VARIANT holding a new BSTR, for Values to own.
 VARIANT StringVariant(std::wstring_view text) {
   VARIANT v;
   ::VariantInit(&v);
@@ -67,22 +68,22 @@ VARIANT PostDataVariant(const std::optional<std::string>& data) {
   return v;
 }
 
-// Owned values the by-reference arguments point to.
+// Owned values of an event's arguments: the by-reference arguments point to them, and arguments
+// by value are copies that borrow them.
 class Values {
  public:
+  // Add never grows the storage past capacity, so the pointers it gave stay valid.
   explicit Values(size_t capacity) { values_.reserve(capacity); }
   Values(const Values&) = delete;
   Values& operator=(const Values&) = delete;
-  ~Values() {
-    for (VARIANT& v : values_) ::VariantClear(&v);
-  }
   VARIANT* Add(VARIANT v) {
-    values_.push_back(v);
-    return &values_.back();
+    base::win::ScopedVariant& owned = values_.emplace_back();
+    *owned.Get() = v;
+    return owned.Get();
   }
 
  private:
-  std::vector<VARIANT> values_;
+  std::vector<base::win::ScopedVariant> values_;
 };
 
 }  // namespace
@@ -180,16 +181,16 @@ void BrowserEvents::DocumentComplete(IDispatch* frame, std::wstring_view frame_l
 
 void BrowserEvents::TitleChange(std::wstring_view title) {
   CallLog::Get().Add(control_id_, "event", "TitleChange", LogFields().Add("text", title));
-  VARIANTARG args[1] = {StringVariant(title)};
+  Values values(1);
+  VARIANTARG args[1] = {*values.Add(StringVariant(title))};
   Fire(kTitleChange, args, 1);
-  ::VariantClear(&args[0]);
 }
 
 void BrowserEvents::StatusTextChange(std::wstring_view text) {
   CallLog::Get().Add(control_id_, "event", "StatusTextChange", LogFields().Add("text", text));
-  VARIANTARG args[1] = {StringVariant(text)};
+  Values values(1);
+  VARIANTARG args[1] = {*values.Add(StringVariant(text))};
   Fire(kStatusTextChange, args, 1);
-  ::VariantClear(&args[0]);
 }
 
 void BrowserEvents::DownloadBegin() {
@@ -232,7 +233,12 @@ BrowserEvents::NewWindowAnswer BrowserEvents::NewWindow3(ComPtr<IDispatch> brows
       LogFields().AddHex("flags", flags).Add("context", url_context).Add("url", url));
   IDispatch* disp = browser.Detach();
   VARIANT_BOOL cancel = VARIANT_FALSE;
-  VARIANTARG args[5] = {StringVariant(url), StringVariant(url_context), {}, BoolRef(&cancel), {}};
+  Values values(2);
+  VARIANTARG args[5] = {*values.Add(StringVariant(url)),
+                        *values.Add(StringVariant(url_context)),
+                        {},
+                        BoolRef(&cancel),
+                        {}};
   ::VariantInit(&args[2]);
   V_VT(&args[2]) = VT_UI4;
   V_UI4(&args[2]) = flags;
@@ -240,8 +246,6 @@ BrowserEvents::NewWindowAnswer BrowserEvents::NewWindow3(ComPtr<IDispatch> brows
   V_VT(&args[4]) = VT_BYREF | VT_DISPATCH;
   V_DISPATCHREF(&args[4]) = &disp;
   Fire(kNewWindow3, args, 5);
-  ::VariantClear(&args[0]);
-  ::VariantClear(&args[1]);
   NewWindowAnswer answer{cancel != VARIANT_FALSE, ComPtr<IDispatch>::Adopt(disp)};
   LogNote(control_id_, "NewWindow3Answer",
           LogFields()

@@ -11,7 +11,7 @@ constexpr DISPID kFirstPropertyId = 1000;
 
 }  // namespace
 
-HtmlEventObject::~HtmlEventObject() { ::VariantClear(&return_value_); }
+HtmlEventObject::~HtmlEventObject() = default;
 
 HRESULT HtmlEventObject::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
@@ -65,13 +65,13 @@ HRESULT HtmlEventObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
 HRESULT HtmlEventObject::get_type(BSTR* out) { return ReturnBstr(type_, out); }
 
 HRESULT HtmlEventObject::put_returnValue(VARIANT value) {
-  return ::VariantCopy(&return_value_, &value);
+  return ::VariantCopy(return_value_.Get(), &value);
 }
 
 HRESULT HtmlEventObject::get_returnValue(VARIANT* out) {
   if (!out) return E_POINTER;
   ::VariantInit(out);
-  return ::VariantCopy(out, &return_value_);
+  return ::VariantCopy(out, return_value_.Get());
 }
 
 }  // namespace standin

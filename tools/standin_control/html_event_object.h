@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/win/scoped_variant.h"
 #include "com_class.h"
 #include "com_stubs.h"
 
@@ -45,7 +46,7 @@ class HtmlEventObject final : public ComClass<HtmlEventObject, Stubs<IHTMLEventO
 
   std::wstring type_;
   std::vector<Property> properties_;
-  VARIANT return_value_{};
+  base::win::ScopedVariant return_value_;
 };
 
 }  // namespace standin

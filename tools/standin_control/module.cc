@@ -2,6 +2,7 @@
 
 #include <olectl.h>
 
+#include "base/win/scoped_reg_key.h"
 #include "call_log.h"
 #include "text.h"
 
@@ -10,23 +11,28 @@ namespace {
 
 HINSTANCE g_instance = nullptr;
 
-class ScopedKey {
- public:
-  ScopedKey() noexcept = default;
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-  ~ScopedKey() {
-    if (key_) ::RegCloseKey(key_);
-  }
-  [[nodiscard]] HKEY Get() const noexcept { return key_; }
-  [[nodiscard]] HKEY* Put() noexcept { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using base::win::ScopedRegKey;
 
 // The 64-bit view on a 64-bit system, the only one tests run in; the flag is ignored elsewhere.
 constexpr REGSAM kView = KEY_WOW64_64KEY;
+
+// A key of HKEY_LOCAL_MACHINE, opened or made; empty when that fails.
+ScopedRegKey OpenMachineKey(const wchar_t* path, REGSAM access) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, access | kView, &key) != ERROR_SUCCESS) {
+    return ScopedRegKey();
+  }
+  return ScopedRegKey(key);
+}
+
+ScopedRegKey CreateMachineKey(const wchar_t* path, REGSAM access) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, access | kView, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+    return ScopedRegKey();
+  }
+  return ScopedRegKey(key);
+}
 
 std::wstring ReadString(HKEY key, const wchar_t* value) {
   wchar_t buffer[MAX_PATH * 2];
@@ -48,9 +54,7 @@ LSTATUS WriteString(HKEY key, const wchar_t* value, const std::wstring& text) {
 }
 
 std::wstring OriginalServer() {
-  ScopedKey key;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestSuiteKey, 0, KEY_READ | kView, key.Put()) ==
-      ERROR_SUCCESS) {
+  if (const ScopedRegKey key = OpenMachineKey(kTestSuiteKey, KEY_READ)) {
     std::wstring saved = ReadString(key.Get(), kOriginalServerValue);
     if (!saved.empty()) return saved;
   }
@@ -79,19 +83,13 @@ bool WineControlRequested() {
 HRESULT RegisterStandin() {
   const std::wstring self = ModulePath();
   if (self.empty()) return E_FAIL;
-  ScopedKey server;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kWebBrowserServerKey, 0, nullptr, 0,
-                        KEY_READ | KEY_WRITE | kView, nullptr, server.Put(),
-                        nullptr) != ERROR_SUCCESS) {
-    return SELFREG_E_CLASS;
-  }
+  const ScopedRegKey server = CreateMachineKey(kWebBrowserServerKey, KEY_READ | KEY_WRITE);
+  if (!server) return SELFREG_E_CLASS;
   // Keep the server registered before us (Wine's control) unless that already is us.
   const std::wstring previous = ReadString(server.Get(), nullptr);
   if (!previous.empty() && !EqualsNoCase(previous, self)) {
-    ScopedKey suite;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTestSuiteKey, 0, nullptr, 0, KEY_WRITE | kView,
-                          nullptr, suite.Put(), nullptr) != ERROR_SUCCESS ||
-        WriteString(suite.Get(), kOriginalServerValue, previous) != ERROR_SUCCESS) {
+    const ScopedRegKey suite = CreateMachineKey(kTestSuiteKey, KEY_WRITE);
+    if (!suite || WriteString(suite.Get(), kOriginalServerValue, previous) != ERROR_SUCCESS) {
       return SELFREG_E_CLASS;
     }
   }
@@ -103,14 +101,9 @@ HRESULT RegisterStandin() {
 }
 
 HRESULT UnregisterStandin() {
-  ScopedKey server;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWebBrowserServerKey, 0, KEY_WRITE | kView,
-                      server.Put()) != ERROR_SUCCESS) {
-    return S_OK;
-  }
-  ScopedKey suite;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestSuiteKey, 0, KEY_READ | kView, suite.Put()) ==
-      ERROR_SUCCESS) {
+  const ScopedRegKey server = OpenMachineKey(kWebBrowserServerKey, KEY_WRITE);
+  if (!server) return S_OK;
+  if (const ScopedRegKey suite = OpenMachineKey(kTestSuiteKey, KEY_READ)) {
     const std::wstring original = ReadString(suite.Get(), kOriginalServerValue);
     if (!original.empty() && WriteString(server.Get(), nullptr, original) != ERROR_SUCCESS) {
       return SELFREG_E_CLASS;

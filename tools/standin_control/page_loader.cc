@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/win/com_ptr.h"
+#include "base/win/scoped_com_initializer.h"
 #include "com_class.h"
 #include "com_stubs.h"
 #include "text.h"
@@ -126,8 +127,8 @@ class LoadCallback final : public ComClass<LoadCallback, Stubs<IBindStatusCallba
 };
 
 void RunLoad(std::unique_ptr<LoadResult> result, HWND window) {
-  const HRESULT init = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   {
+    const base::win::ScopedComInitializer com(COINIT_MULTITHREADED);
     result->final_url = result->request.url;
     ComPtr<IMoniker> moniker;
     ComPtr<IBindCtx> context;
@@ -155,7 +156,6 @@ void RunLoad(std::unique_ptr<LoadResult> result, HWND window) {
       }
     }
   }
-  if (SUCCEEDED(init)) ::CoUninitialize();
   PostLoadResult(std::move(result), window);
 }
 

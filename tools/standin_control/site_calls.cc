@@ -5,6 +5,7 @@
 #include <ocidl.h>
 
 #include "base/win/com_ptr.h"
+#include "base/win/scoped_co_task_memory.h"
 #include "base/win/scoped_variant.h"
 #include "call_log.h"
 #include "guids.h"
@@ -106,13 +107,14 @@ std::optional<DWORD> SiteCalls::GetHostInfo() {
   DOCHOSTUIINFO info{};
   info.cbSize = sizeof(info);
   const HRESULT hr = ui_handler_->GetHostInfo(&info);
+  // The strings the container allocated are the caller's to free.
+  const base::win::ScopedCoTaskMemory<OLECHAR*> css(info.pchHostCss);
+  const base::win::ScopedCoTaskMemory<OLECHAR*> ns(info.pchHostNS);
   LogSite(control_id_, "GetHostInfo",
           LogFields()
               .AddHex("result", hr)
               .AddHex("flags", info.dwFlags)
               .Add("double_click", info.dwDoubleClick));
-  if (info.pchHostCss) ::CoTaskMemFree(info.pchHostCss);
-  if (info.pchHostNS) ::CoTaskMemFree(info.pchHostNS);
   if (FAILED(hr)) return std::nullopt;
   return info.dwFlags;
 }

@@ -1,6 +1,7 @@
 #include "travel_log_storage.h"
 
 #include "base/win/com_ptr.h"
+#include "base/win/scoped_co_task_memory.h"
 #include "call_log.h"
 #include "list_enumerator.h"
 #include "web_browser_control.h"
@@ -73,11 +74,10 @@ HRESULT TravelLogStorage::FindEntries(TLENUMF flags, LPCWSTR url, IEnumTravelLog
   if (!out) return E_POINTER;
   std::vector<ComPtr<ITravelLogEntry>> found;
   for (ComPtr<ITravelLogEntry>& entry : Select(static_cast<DWORD>(flags))) {
-    LPWSTR text = nullptr;
-    if (SUCCEEDED(entry->GetURL(&text)) && text && url && _wcsicmp(text, url) == 0) {
-      found.push_back(entry);
-    }
-    ::CoTaskMemFree(text);
+    LPWSTR raw_text = nullptr;
+    const HRESULT got = entry->GetURL(&raw_text);
+    const base::win::ScopedCoTaskMemory<LPWSTR> text(raw_text);
+    if (SUCCEEDED(got) && text && url && _wcsicmp(text.Get(), url) == 0) found.push_back(entry);
   }
   *out = MakeCom<EntryEnumerator>(std::move(found)).Detach();
   return S_OK;

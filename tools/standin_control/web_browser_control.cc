@@ -84,7 +84,7 @@ WebBrowserControl::WebBrowserControl()
 WebBrowserControl::~WebBrowserControl() {
   ControlRegistry::Get().Remove(id_);
   LogCall(id_, "Destroyed");
-  if (drop_window_) ::RevokeDragDrop(drop_window_);
+  drop_registration_.Reset();
   // The container may keep its wrapper (and so the control's own target) longer.
   if (own_drop_target_) own_drop_target_->Disconnect();
   top_.Detach();
@@ -168,10 +168,7 @@ void WebBrowserControl::OnDocumentCommitted(Frame& frame, bool) {
   }
   if (frame.is_top()) {
     if (windows_.view()) {
-      if (drop_window_) {
-        ::RevokeDragDrop(drop_window_);
-        drop_window_ = nullptr;
-      }
+      drop_registration_.Reset();
       if (const HWND server = windows_.RecreateServer()) RegisterServerDropTarget(server);
     }
     hover_url_.clear();
@@ -204,18 +201,17 @@ void WebBrowserControl::RegisterServerDropTarget(HWND server) {
               .AddHex("result", hr)
               .AddBool("container_target", target.Get() != own_drop_target_.Get()));
   if (SUCCEEDED(hr)) {
-    drop_window_ = server;
+    drop_registration_.Reset(server);
     registered_drop_target_ = std::move(target);
   }
 }
 
 void WebBrowserControl::SetDropTargetRegistration(bool registered) {
   options_.register_as_drop_target = registered;
-  if (!registered && drop_window_) {
-    ::RevokeDragDrop(drop_window_);
-    drop_window_ = nullptr;
+  if (!registered && drop_registration_) {
+    drop_registration_.Reset();
     registered_drop_target_.Reset();
-  } else if (registered && !drop_window_ && windows_.server()) {
+  } else if (registered && !drop_registration_ && windows_.server()) {
     RegisterServerDropTarget(windows_.server());
   }
 }
@@ -331,9 +327,8 @@ bool WebBrowserControl::OnEmbeddingMessage(HWND window, UINT message, WPARAM, LP
     case WM_DESTROY:
       if (window == windows_.embedding()) {
         LogNote(id_, "EmbeddingDestroyed");
-        if (drop_window_) {
-          ::RevokeDragDrop(drop_window_);
-          drop_window_ = nullptr;
+        if (drop_registration_) {
+          drop_registration_.Reset();
           registered_drop_target_.Reset();
         }
         windows_.ForgetEmbedding();
@@ -534,9 +529,8 @@ HRESULT WebBrowserControl::InPlaceDeactivate() {
   LogCall(id_, "InPlaceDeactivate");
   if (!in_place_active_) return S_OK;
   static_cast<void>(UIDeactivate());
-  if (drop_window_) {
-    ::RevokeDragDrop(drop_window_);
-    drop_window_ = nullptr;
+  if (drop_registration_) {
+    drop_registration_.Reset();
     registered_drop_target_.Reset();
   }
   windows_.DestroyEmbedding();

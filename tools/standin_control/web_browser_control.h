@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "base/win/com_ptr.h"
+#include "base/win/scoped_drag_drop_registration.h"
+#include "base/win/scoped_menu.h"
 #include "browser_events.h"
 #include "com_class.h"
 #include "com_stubs.h"
@@ -216,7 +218,7 @@ class WebBrowserControl final
   HRESULT ExecMshtml(DWORD id, VARIANT* in, VARIANT* out);
   HRESULT ExecShellDocView(DWORD id, VARIANT* in, VARIANT* out);
   HRESULT ExecStandard(DWORD id, DWORD option, VARIANT* in, VARIANT* out, HtmlDocument* document);
-  [[nodiscard]] HMENU BuildEncodingMenu() const;
+  [[nodiscard]] base::win::ScopedMenu BuildEncodingMenu() const;
 
   int id_;
   SiteCalls site_;
@@ -233,7 +235,8 @@ class WebBrowserControl final
   base::win::ComPtr<IAdviseSink> advise_sink_;
   base::win::ComPtr<ControlDropTarget> own_drop_target_;
   base::win::ComPtr<IDropTarget> registered_drop_target_;
-  HWND drop_window_ = nullptr;
+  // The server window the control's drop target is registered on.
+  base::win::ScopedDragDropRegistration drop_registration_;
   long download_control_ = 0;
   long secure_state_ = 0;  // secureLockIconUnsecure
   bool in_place_active_ = false;

@@ -310,9 +310,10 @@ HRESULT WebBrowserControl::ExecMshtml(DWORD id, VARIANT*, VARIANT*) {
   }
 }
 
-HMENU WebBrowserControl::BuildEncodingMenu() const {
-  const HMENU menu = ::CreatePopupMenu();
-  if (!menu) return nullptr;
+base::win::ScopedMenu WebBrowserControl::BuildEncodingMenu() const {
+  base::win::ScopedMenu owned(::CreatePopupMenu());
+  if (!owned) return owned;
+  const HMENU menu = owned.Get();
   const std::wstring charset = top_.document() ? top_.document()->charset() : std::wstring();
   ::AppendMenuW(menu, MF_STRING | MF_CHECKED, kAutoSelectEncoding, L"Auto-Select");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -320,19 +321,20 @@ HMENU WebBrowserControl::BuildEncodingMenu() const {
     const UINT flags = MF_STRING | (EqualsNoCase(charset, e.charset) ? MF_CHECKED : 0);
     ::AppendMenuW(menu, flags, e.id, e.label);
   }
-  return menu;
+  return owned;
 }
 
 HRESULT WebBrowserControl::ExecShellDocView(DWORD id, VARIANT* in, VARIANT* out) {
   switch (id) {
     case 27: {  // SHDVID_GETMIMECSETMENU: the encoding menu, owned by the caller
       if (!out) return E_INVALIDARG;
-      const HMENU menu = BuildEncodingMenu();
+      base::win::ScopedMenu menu = BuildEncodingMenu();
       if (!menu) return E_OUTOFMEMORY;
+      const int items = ::GetMenuItemCount(menu.Get());
       ::VariantClear(out);
       V_VT(out) = VT_INT_PTR;
-      V_BYREF(out) = menu;
-      LogNote(id_, "EncodingMenu", LogFields().Add("items", ::GetMenuItemCount(menu)));
+      V_BYREF(out) = menu.Release();  // the caller destroys it
+      LogNote(id_, "EncodingMenu", LogFields().Add("items", items));
       return S_OK;
     }
     case 53:  // SHDVID_ADDMENUEXTENSIONS: the control adds none here

@@ -148,9 +148,8 @@ bool WebBrowserControl::OnServerMessage(HWND window, UINT message, WPARAM wparam
       LogNote(id_, "ServerFocus");
       return true;
     case WM_DESTROY:
-      if (window == drop_window_) {
-        ::RevokeDragDrop(window);
-        drop_window_ = nullptr;
+      if (window == drop_registration_.Get()) {
+        drop_registration_.Reset();
         registered_drop_target_.Reset();
       }
       return false;
@@ -320,14 +319,12 @@ void WebBrowserControl::OpenNewWindow(const NewWindowRequest& request) {
     LogNote(id_, "NewWindowNotShown", LogFields().Add("url", request.url));
     return;
   }
-  VARIANT url;
-  ::VariantInit(&url);
-  V_VT(&url) = VT_BSTR;
-  V_BSTR(&url) = ::SysAllocString(request.url.c_str());
+  base::win::ScopedVariant url;
+  V_VT(url.Get()) = VT_BSTR;
+  V_BSTR(url.Get()) = ::SysAllocString(request.url.c_str());
   VARIANT empty;
   ::VariantInit(&empty);
-  const HRESULT hr = target->Navigate2(&url, &empty, &empty, &empty, &empty);
-  ::VariantClear(&url);
+  const HRESULT hr = target->Navigate2(url.Get(), &empty, &empty, &empty, &empty);
   LogNote(id_, "NewWindowNavigated", LogFields().Add("url", request.url).AddHex("result", hr));
 }
 
@@ -362,9 +359,8 @@ void WebBrowserControl::CloseFromScript() {
   const ComPtr<WebBrowserControl> keep(this);
   if (events_.WindowClosing(false)) return;
   LogNote(id_, "ClosedByScript");
-  if (drop_window_) {
-    ::RevokeDragDrop(drop_window_);
-    drop_window_ = nullptr;
+  if (drop_registration_) {
+    drop_registration_.Reset();
     registered_drop_target_.Reset();
   }
   // The control's windows go; the container sees "Shell Embedding" destroyed.

@@ -4,19 +4,22 @@
 
 #include <mutex>
 
+#include "base/win/scoped_handle.h"
+
 namespace {
 
 // Ends the thread when it still runs. Suspended first, so that it stops where it is before it is
-// terminated.
+// terminated. The handle the watchdog was given becomes its own once it ends the thread, and is
+// closed here; a thread that ended by itself leaves the handle with its owner.
 bool EndThreadIfRunning(void* thread) noexcept {
   DWORD exit_code = 0;
   if (thread == nullptr || !::GetExitCodeThread(thread, &exit_code) || exit_code != STILL_ACTIVE) {
     return false;
   }
+  const base::win::ScopedHandle ended(thread);
   ::SuspendThread(thread);
   ::TerminateThread(thread, 0);
   ::GetExitCodeThread(thread, &exit_code);
-  ::CloseHandle(thread);
   return true;
 }
 

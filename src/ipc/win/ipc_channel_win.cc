@@ -7,6 +7,7 @@
 #include "base/logging.h"
 #include "base/pickle.h"
 #include "base/win/message_loop.h"
+#include "base/win/scoped_local_memory.h"
 #include "base/win/wide.h"
 
 namespace IPC {
@@ -33,13 +34,13 @@ std::wstring CurrentUserSid() {
   if (size == 0) return {};
   std::vector<unsigned char> buffer(size);
   if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
-  LPWSTR text = nullptr;
-  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+  LPWSTR raw_text = nullptr;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid,
+                                &raw_text)) {
     return {};
   }
-  std::wstring sid(text);
-  ::LocalFree(text);
-  return sid;
+  const base::win::ScopedLocalMemory<LPWSTR> text(raw_text);
+  return std::wstring(text.Get());
 }
 
 }  // namespace
@@ -76,19 +77,17 @@ base::win::ScopedFileHandle Channel::CreateServerPipe(std::string_view channel_i
   if (sid.empty()) return base::win::ScopedFileHandle();
   // Full access for the current user; nobody else is granted anything.
   const std::wstring descriptor_text = L"D:(A;OICI;GA;;;" + sid + L")";
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          descriptor_text.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+          descriptor_text.c_str(), SDDL_REVISION_1, &raw_descriptor, nullptr)) {
     return base::win::ScopedFileHandle();
   }
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
-  base::win::ScopedFileHandle pipe(
+  // Freed after the return value is made; the owner keeps the pipe call's last error.
+  const base::win::ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor(raw_descriptor);
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
+  return base::win::ScopedFileHandle(
       ::CreateNamedPipeW(PipeName(channel_id).c_str(), kServerOpenMode, kServerPipeMode, 1,
                          kReadBufferSize, kReadBufferSize, kServerTimeoutMs, &attributes));
-  const DWORD error = ::GetLastError();
-  ::LocalFree(descriptor);
-  ::SetLastError(error);
-  return pipe;
 }
 
 Channel::Channel(std::string_view channel_id, Mode mode, Listener* listener)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win/scoped_local_memory.h"
 #include "tests/support/test_program.h"
 
 namespace base::win {
@@ -18,10 +19,8 @@ namespace {
 // How a child would read back a command line: CommandLineToArgvW, as the C runtime reads it.
 std::vector<std::wstring> Split(const std::wstring& command_line) {
   int count = 0;
-  LPWSTR* argv = ::CommandLineToArgvW(command_line.c_str(), &count);
-  std::vector<std::wstring> out(argv, argv + count);
-  ::LocalFree(argv);
-  return out;
+  const ScopedLocalMemory<LPWSTR*> argv(::CommandLineToArgvW(command_line.c_str(), &count));
+  return std::vector<std::wstring>(argv.Get(), argv.Get() + count);
 }
 
 TEST(LaunchProcessTest, QuotedArgumentsReadBackUnchanged) {

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/win/scoped_com_initializer.h"
+#include "base/win/scoped_variant.h"
 #include "com_stubs.h"
 
 namespace {
@@ -346,10 +348,8 @@ HWND Innermost(HWND window) {
 
 void Step(const char* step, HRESULT hr) { Log(std::string("host ") + step + " " + Hex(hr)); }
 
-}  // namespace
-
-int main() {
-  if (FAILED(::OleInitialize(nullptr))) return 2;
+// The probe in this thread's OLE apartment: 0 when every host step that must succeed did.
+int RunProbe() {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = ::DefWindowProcW;
   wc.hInstance = ::GetModuleHandleW(nullptr);
@@ -402,14 +402,12 @@ int main() {
   if (browser) {
     Step("put_RegisterAsBrowser(FALSE)", browser->put_RegisterAsBrowser(VARIANT_FALSE));
     Step("Stop", browser->Stop());
-    VARIANT url;
-    ::VariantInit(&url);
-    V_VT(&url) = VT_BSTR;
-    V_BSTR(&url) = ::SysAllocString(L"about:blank");
+    base::win::ScopedVariant url;
+    V_VT(url.Get()) = VT_BSTR;
+    V_BSTR(url.Get()) = ::SysAllocString(L"about:blank");
     VARIANT empty;
     ::VariantInit(&empty);
-    Step("Navigate2(about:blank)", browser->Navigate2(&url, &empty, &empty, &empty, &empty));
-    ::VariantClear(&url);
+    Step("Navigate2(about:blank)", browser->Navigate2(url.Get(), &empty, &empty, &empty, &empty));
     Pump(500);
     browser->Release();
   }
@@ -423,7 +421,18 @@ int main() {
   ::DestroyWindow(window);
   Pump(100);
   ::DestroyWindow(frame);
-  ::OleUninitialize();
-  Log("host done");
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  int result = 0;
+  {
+    const base::win::ScopedOleInitializer ole;
+    if (!ole.Succeeded()) return 2;
+    result = RunProbe();
+  }
+  if (result == 0) Log("host done");
+  return result;
 }

@@ -19,6 +19,7 @@
 #include "base/win/critical_section.h"
 #include "base/win/io_pump.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/scoped_local_memory.h"
 #include "base/win/thread.h"
 #include "base/win/waitable_event.h"
 #include "base/win/wide.h"
@@ -558,16 +559,16 @@ TEST_F(ChannelTest, TheServerPipeGrantsAccessToTheCurrentUserOnly) {
   const base::win::ScopedFileHandle pipe = Channel::CreateServerPipe(NewId());
   ASSERT_TRUE(pipe);
   PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PSECURITY_DESCRIPTOR raw_descriptor = nullptr;
   ASSERT_EQ(::GetSecurityInfo(pipe.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &descriptor),
+                              nullptr, &dacl, nullptr, &raw_descriptor),
             static_cast<DWORD>(ERROR_SUCCESS));
-  LPWSTR text = nullptr;
+  const base::win::ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor(raw_descriptor);
+  LPWSTR raw_text = nullptr;
   ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
-      descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
-  const std::wstring dacl_text(text);
-  ::LocalFree(text);
-  ::LocalFree(descriptor);
+      descriptor.Get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &raw_text, nullptr));
+  const base::win::ScopedLocalMemory<LPWSTR> text(raw_text);
+  const std::wstring dacl_text(text.Get());
   // One entry: allow, all access, the current user.
   HANDLE raw_token = nullptr;
   ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token));
@@ -575,10 +576,10 @@ TEST_F(ChannelTest, TheServerPipeGrantsAccessToTheCurrentUserOnly) {
   unsigned char buffer[256];
   DWORD size = 0;
   ASSERT_TRUE(::GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &size));
-  LPWSTR sid = nullptr;
-  ASSERT_TRUE(::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
-  const std::wstring user(sid);
-  ::LocalFree(sid);
+  LPWSTR raw_sid = nullptr;
+  ASSERT_TRUE(::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &raw_sid));
+  const base::win::ScopedLocalMemory<LPWSTR> sid(raw_sid);
+  const std::wstring user(sid.Get());
   EXPECT_EQ(dacl_text, L"D:(A;OICI;GA;;;" + user + L")");
 }
 

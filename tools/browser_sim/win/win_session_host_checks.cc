@@ -149,21 +149,23 @@ std::vector<ChildWindow> WinSessionDriver::TabChildWindows(std::int32_t routing_
 std::vector<SessionDriver::ControlLogLine> WinSessionDriver::ReadControlLog() {
   std::vector<ControlLogLine> lines;
   if (options_.control_log.empty()) return lines;
-  const HANDLE file = ::CreateFileW(options_.control_log.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lines;
-  LARGE_INTEGER offset;
-  offset.QuadPart = static_cast<LONGLONG>(control_log_offset_);
   std::string text;
-  if (::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) {
-    char buffer[64 * 1024];
-    DWORD read = 0;
-    while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-      text.append(buffer, read);
+  {
+    const base::win::ScopedFileHandle file(
+        ::CreateFileW(options_.control_log.c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return lines;
+    LARGE_INTEGER offset;
+    offset.QuadPart = static_cast<LONGLONG>(control_log_offset_);
+    if (::SetFilePointerEx(file.Get(), offset, nullptr, FILE_BEGIN)) {
+      char buffer[64 * 1024];
+      DWORD read = 0;
+      while (::ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+        text.append(buffer, read);
+      }
     }
   }
-  ::CloseHandle(file);
   control_log_offset_ += text.size();
   text = control_log_partial_ + text;
   std::size_t start = 0;

@@ -14,19 +14,10 @@ std::wstring Widen(const std::string& text) {
   return out;
 }
 
-class ScopedEvent {
- public:
-  ScopedEvent() noexcept : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ScopedEvent(const ScopedEvent&) = delete;
-  ScopedEvent& operator=(const ScopedEvent&) = delete;
-  ~ScopedEvent() {
-    if (event_) ::CloseHandle(event_);
-  }
-  [[nodiscard]] HANDLE Get() const noexcept { return event_; }
-
- private:
-  HANDLE event_;
-};
+// A manual-reset event, not signalled.
+base::win::ScopedHandle NewEvent() noexcept {
+  return base::win::ScopedHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
 
 // One overlapped operation waited for with message dispatching. Returns the transferred count,
 // or nullopt; more_data tells a message read that needs another read.
@@ -72,40 +63,27 @@ bool WaitPumping(HANDLE event, DWORD timeout_ms) {
 }
 
 void PumpFor(DWORD duration_ms) {
-  ScopedEvent never;
+  const base::win::ScopedHandle never = NewEvent();
   static_cast<void>(WaitPumping(never.Get(), duration_ms));
 }
 
-StandinChannel::StandinChannel(StandinChannel&& other) noexcept
-    : pipe_(std::exchange(other.pipe_, INVALID_HANDLE_VALUE)) {}
+StandinChannel::StandinChannel(StandinChannel&& other) noexcept = default;
+StandinChannel& StandinChannel::operator=(StandinChannel&& other) noexcept = default;
+StandinChannel::~StandinChannel() = default;
 
-StandinChannel& StandinChannel::operator=(StandinChannel&& other) noexcept {
-  if (this != &other) {
-    Close();
-    pipe_ = std::exchange(other.pipe_, INVALID_HANDLE_VALUE);
-  }
-  return *this;
-}
-
-StandinChannel::~StandinChannel() { Close(); }
-
-void StandinChannel::Close() noexcept {
-  if (pipe_ != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(pipe_, INVALID_HANDLE_VALUE));
-}
+void StandinChannel::Close() noexcept { pipe_.Reset(); }
 
 std::optional<StandinChannel> StandinChannel::Connect(DWORD process_id, DWORD timeout_ms) {
   const std::wstring name = Widen(PipeNameFor(process_id));
   const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
   for (;;) {
-    const HANDLE pipe = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (pipe != INVALID_HANDLE_VALUE) {
+    base::win::ScopedFileHandle pipe(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                   nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                                                   nullptr));
+    if (pipe) {
       DWORD mode = PIPE_READMODE_MESSAGE;
-      if (!::SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr)) {
-        ::CloseHandle(pipe);
-        return std::nullopt;
-      }
-      return StandinChannel(pipe);
+      if (!::SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) return std::nullopt;
+      return StandinChannel(std::move(pipe));
     }
     const DWORD error = ::GetLastError();
     if (::GetTickCount64() >= deadline) return std::nullopt;
@@ -118,16 +96,16 @@ std::optional<StandinChannel> StandinChannel::Connect(DWORD process_id, DWORD ti
 }
 
 std::optional<ChannelReply> StandinChannel::Call(const std::vector<std::string>& fields) {
-  if (pipe_ == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (!pipe_) return std::nullopt;
   // Requests over the limit are sent anyway: the control refuses them with an answer.
   const std::string request = JoinFields(fields);
-  ScopedEvent event;
+  const base::win::ScopedHandle event = NewEvent();
   OVERLAPPED overlapped{};
   overlapped.hEvent = event.Get();
   bool more = false;
-  const BOOL wrote =
-      ::WriteFile(pipe_, request.data(), static_cast<DWORD>(request.size()), nullptr, &overlapped);
-  const std::optional<DWORD> written = Complete(pipe_, overlapped, wrote, more);
+  const BOOL wrote = ::WriteFile(pipe_.Get(), request.data(), static_cast<DWORD>(request.size()),
+                                 nullptr, &overlapped);
+  const std::optional<DWORD> written = Complete(pipe_.Get(), overlapped, wrote, more);
   if (!written || *written != request.size()) {
     Close();
     return std::nullopt;
@@ -138,9 +116,9 @@ std::optional<ChannelReply> StandinChannel::Call(const std::vector<std::string>&
     ::ResetEvent(event.Get());
     overlapped = OVERLAPPED{};
     overlapped.hEvent = event.Get();
-    const BOOL read =
-        ::ReadFile(pipe_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &overlapped);
-    const std::optional<DWORD> got = Complete(pipe_, overlapped, read, more);
+    const BOOL read = ::ReadFile(pipe_.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                 nullptr, &overlapped);
+    const std::optional<DWORD> got = Complete(pipe_.Get(), overlapped, read, more);
     if (!got) {
       Close();
       return std::nullopt;
@@ -187,7 +165,7 @@ std::optional<LogEntry> StandinChannel::WaitFor(uint64_t from,
       next = entry.seq + 1;
       if (match(entry)) return std::move(entry);
     }
-    if (::GetTickCount64() >= deadline || pipe_ == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (::GetTickCount64() >= deadline || !pipe_) return std::nullopt;
     PumpFor(20);
   }
 }

@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/win/scoped_handle.h"
 
 #include "channel/log_line.h"
 #include "channel/protocol.h"
@@ -42,10 +45,10 @@ class StandinChannel {
                                                 DWORD timeout_ms);
 
  private:
-  explicit StandinChannel(HANDLE pipe) noexcept : pipe_(pipe) {}
+  explicit StandinChannel(base::win::ScopedFileHandle pipe) noexcept : pipe_(std::move(pipe)) {}
   void Close() noexcept;
 
-  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+  base::win::ScopedFileHandle pipe_;
 };
 
 // Waits for an event while dispatching the calling thread's messages; false on time-out.
