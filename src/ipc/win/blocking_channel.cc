@@ -59,10 +59,11 @@ void BlockingChannel::RemoveFilter(base::RefPtr<MessageFilter> filter) {
 void BlockingChannel::DetachFromIoLoop() { context_->DetachIoLoop(); }
 
 bool BlockingChannel::SendAsync(std::unique_ptr<Message> message) {
-  return context_->PostToIo(
-      base::MakeTask([context = context_, message = std::move(message)]() mutable {
-        context->OnSendMessage(std::move(message));
-      }));
+  // One read of the member, like SendSync: the copy is what is posted to and what the task holds.
+  const base::RefPtr<BlockingChannelContext> context = context_;
+  return context->PostToIo(base::MakeTask([context, message = std::move(message)]() mutable {
+    context->OnSendMessage(std::move(message));
+  }));
 }
 
 bool BlockingChannel::SendSync(std::unique_ptr<Message> message, SyncMessage& request) {
