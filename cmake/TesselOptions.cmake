@@ -25,6 +25,12 @@ if(TESSEL_WINDOWS)
   target_compile_definitions(tessel_build_flags INTERFACE
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601
     _WIN32_IE=0x0800)
+  # Every image is relocatable (ASLR, with its relocations kept) and its data never executable;
+  # 64-bit images take high-entropy addresses. Said here, not left to the linker's defaults.
+  target_link_options(tessel_build_flags INTERFACE -Wl,--dynamicbase -Wl,--nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_link_options(tessel_build_flags INTERFACE -Wl,--high-entropy-va)
+  endif()
 endif()
 if(TESSEL_SANITIZE)
   target_compile_options(tessel_build_flags INTERFACE

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that a Windows tree's program is a GUI image of the expected machine and carries its
-# resources: version block 1.0.0.1, the asInvoker manifest and the two strings of language 2052.
+# Checks that a Windows tree's program is a GUI image of the expected machine, built for ASLR and
+# DEP, and carries its resources: version block 1.0.0.1, the asInvoker manifest and the two
+# strings of language 2052.
 # Usage: check-images.sh <build-dir> <i386|x86-64>
 set -euo pipefail
 dir="$1"; machine="$2"
@@ -22,4 +23,19 @@ for marker in 'FILEVERSION 1, 0, 0, 1' 'PRODUCTVERSION 1, 0, 0, 1' 'level=""asIn
     echo "$exe: resource marker '$marker' missing"; exit 1
   fi
 done
-echo "$exe: $info; version 1.0.0.1, asInvoker manifest, strings 102/103 (2052), icon"
+# ASLR and DEP: the image is relocatable and carries its relocations, its data is not executable;
+# a 64-bit image also takes high-entropy addresses.
+case "$machine" in
+  i386)   objdump=i686-w64-mingw32-objdump; flags="DYNAMIC_BASE NX_COMPAT" ;;
+  x86-64) objdump=x86_64-w64-mingw32-objdump; flags="DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA" ;;
+esac
+headers=$("$objdump" -p "$exe")
+for flag in $flags; do
+  if ! grep -qw -- "$flag" <<<"$headers"; then
+    echo "$exe: DllCharacteristics lack $flag"; exit 1
+  fi
+done
+if ! "$objdump" -h "$exe" | grep -qw '\.reloc'; then
+  echo "$exe: no .reloc section (ASLR cannot move the image)"; exit 1
+fi
+echo "$exe: $info; version 1.0.0.1, asInvoker manifest, strings 102/103 (2052), icon; $flags, relocations"

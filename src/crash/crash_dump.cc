@@ -3,7 +3,7 @@
 #include <dbghelp.h>
 
 #include "base/win/scoped_handle.h"
-#include "base/win/scoped_module.h"
+#include "base/win/system_library.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_
 }  // namespace
 
 bool WriteCrashDump(EXCEPTION_POINTERS* pointers, crash::TempFile& dump_file) noexcept {
-  const base::win::ScopedModule dbghelp(::LoadLibraryW(L"dbghelp.dll"));
+  const base::win::ScopedModule dbghelp = base::win::LoadSystemLibrary(L"dbghelp.dll");
   if (!dbghelp) return false;
   const FARPROC proc = ::GetProcAddress(dbghelp.Get(), "MiniDumpWriteDump");
   if (proc == nullptr) return false;

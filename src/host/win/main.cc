@@ -9,6 +9,7 @@
 #include "base/win/exit_callback_registry.h"
 #include "base/win/log_backend.h"
 #include "base/win/message_loop.h"
+#include "base/win/system_library.h"
 #include "base/win/wide.h"
 #include "host/startup_mode.h"
 #include "host/win/child_process_ie.h"
@@ -52,6 +53,8 @@ void RunEngineHostMode(const base::CommandLine& command_line) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
+  // Before anything loads a DLL: no DLL from the current folder or the PATH.
+  base::win::RestrictDefaultDllSearch();
   base::win::InstallLogBackend();
   startup::DetectEnvironment();
   startup::InstallCrashHandlerUnlessOptedOut();
