@@ -17,10 +17,29 @@
 namespace crash {
 namespace {
 
+// The report goes to the address asked for and nowhere else (no redirect is followed, so none can
+// turn https into http), and carries nothing of the user's (no cookie, no automatic logon).
 constexpr DWORD kRequestFlags =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP |
-    INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS | INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE;
-static_assert(kRequestFlags == 0x8400C300);
+    INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS | INTERNET_FLAG_NO_UI | INTERNET_FLAG_PRAGMA_NOCACHE |
+    INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
+static_assert(kRequestFlags == 0x842CC300);
+
+// Plain http only to this machine (the tests' server): a report holds a memory dump.
+bool IsLoopbackHost(std::wstring_view host) noexcept {
+  if (host == L"localhost" || host == L"::1" || host == L"[::1]") return true;
+  // 127.0.0.0/8 in dotted digits only ("127.example.com" is a name).
+  if (host.substr(0, 4) != L"127.") return false;
+  int dots = 0;
+  for (const wchar_t c : host) {
+    if (c == L'.') {
+      ++dots;
+    } else if (c < L'0' || c > L'9') {
+      return false;
+    }
+  }
+  return dots == 3;
+}
 
 constexpr DWORD kConnectTimeoutMs = 15000;
 // How long the worker waits for a pending step before it looks at the overall limit again.
@@ -250,6 +269,7 @@ bool CrackTarget(const wchar_t* url, Target& target) noexcept {
     return text == nullptr ? std::wstring() : std::wstring(text, length);
   };
   target.host = piece(parts.lpszHostName, parts.dwHostNameLength);
+  if (parts.nScheme == INTERNET_SCHEME_HTTP && !IsLoopbackHost(target.host)) return false;
   target.user = piece(parts.lpszUserName, parts.dwUserNameLength);
   target.password = piece(parts.lpszPassword, parts.dwPasswordLength);
   target.object = piece(parts.lpszUrlPath, parts.dwUrlPathLength) +

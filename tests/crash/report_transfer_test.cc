@@ -1,5 +1,8 @@
 #include "crash/report_transfer.h"
 
+#include <windows.h>
+#include <wininet.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -102,6 +105,32 @@ TEST_F(ReportTransferTest, OnlyHttpAddressesAreUsed) {
     EXPECT_EQ(Post(url, "body", kTransferLimitMs, seconds), TransferOutcome::kRejectedUrl);
   }
   EXPECT_TRUE(NewRequests().empty());
+}
+
+TEST_F(ReportTransferTest, PlainHttpOnlyToALoopbackAddress) {
+  ASSERT_TRUE(response_.Create());
+  // Refused before any connection: a report (a memory dump) never crosses a network in clear.
+  for (const wchar_t* url : {L"http://crash.example.com/index.php?do=adderrorlog",
+                             L"http://10.0.0.1:8080/index.php?do=adderrorlog",
+                             L"http://127.example.com/index.php?do=adderrorlog"}) {
+    SCOPED_TRACE(crash_test::Narrow(url));
+    double seconds = 0;
+    EXPECT_EQ(Post(url, "body", kTransferLimitMs, seconds), TransferOutcome::kRejectedUrl);
+  }
+  EXPECT_TRUE(NewRequests().empty());
+}
+
+TEST_F(ReportTransferTest, NoRedirectIsFollowedAndNoCookieSent) {
+  ASSERT_TRUE(response_.Create());
+  // A cookie WinINet holds for the collection host stays out of the report's request.
+  ASSERT_TRUE(::InternetSetCookieW(Url(L"/").c_str(), L"tessel_crash_test", L"1"));
+  double seconds = 0;
+  EXPECT_EQ(Post(Url(L"/redirect/302?to=/echo"), "body", kTransferLimitMs, seconds),
+            TransferOutcome::kCompleted);
+  const std::vector<LoggedRequest> requests = NewRequests();
+  ASSERT_EQ(requests.size(), 1u) << "the redirect was followed";
+  EXPECT_EQ(requests[0].path, "/redirect/302?to=/echo");
+  EXPECT_TRUE(requests[0].HeaderValues("Cookie").empty());
 }
 
 TEST_F(ReportTransferTest, UnreachableEndpointsEndWithinTheLimit) {
