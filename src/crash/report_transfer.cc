@@ -46,6 +46,8 @@ constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kPollMs = 500;
 // How long the worker waits, after closing its handles, for WinINet to let go of them.
 constexpr DWORD kCloseWaitMs = 200;
+// Beyond those, what a worker on a loaded machine may take to notice the limit and end.
+constexpr DWORD kWorkerGraceMs = 5000;
 
 std::atomic<DWORD> g_transfer_thread{0};
 
@@ -283,10 +285,12 @@ bool CrackTarget(const wchar_t* url, Target& target) noexcept {
 }  // namespace
 
 TransferOutcome PostReport(const TransferRequest& request) noexcept {
-  Target target;
-  if (!CrackTarget(request.url, target)) return TransferOutcome::kRejectedUrl;
-  target.response_path = request.response_path;
-  target.limit_ms = request.limit_ms;
+  // On the heap: a worker that never ends keeps using it after this returns (below).
+  auto target = std::unique_ptr<Target>(new (std::nothrow) Target);
+  if (!target) return TransferOutcome::kNoThread;
+  if (!CrackTarget(request.url, *target)) return TransferOutcome::kRejectedUrl;
+  target->response_path = request.response_path;
+  target->limit_ms = request.limit_ms;
 
   auto operation = std::unique_ptr<Operation>(new (std::nothrow) Operation);
   if (!operation || !operation->step_event || !operation->closed_event) {
@@ -296,16 +300,25 @@ TransferOutcome PostReport(const TransferRequest& request) noexcept {
     operation->body.reset(new (std::nothrow) char[request.body.size()]);
     if (!operation->body) return TransferOutcome::kNoThread;
     std::copy(request.body.begin(), request.body.end(), operation->body.get());
-    target.body = {operation->body.get(), request.body.size()};
+    target->body = {operation->body.get(), request.body.size()};
   }
-  target.operation = operation.get();
-  const ScopedHandle thread(::CreateThread(nullptr, 0, TransferThread, &target, 0, nullptr));
+  target->operation = operation.get();
+  const ScopedHandle thread(::CreateThread(nullptr, 0, TransferThread, target.get(), 0, nullptr));
   if (!thread) return TransferOutcome::kNoThread;
-  ::WaitForSingleObject(thread.Get(), INFINITE);
+  // The worker checks the limit at every poll; past the limit, two polls and its closing wait it
+  // is stuck (a crash that holds the heap lock stops everything WinINet does): it and its state
+  // are left to the process's end, which the crash handler brings at once.
+  const DWORD worker_bound =
+      static_cast<DWORD>(request.limit_ms) + 2 * kPollMs + kCloseWaitMs + kWorkerGraceMs;
+  if (::WaitForSingleObject(thread.Get(), worker_bound) != WAIT_OBJECT_0) {
+    static_cast<void>(operation.release());
+    static_cast<void>(target.release());
+    return TransferOutcome::kTimedOut;
+  }
   // The worker hands the operation back only when WinINet is done with it.
-  if (target.operation == nullptr) (void)operation.release();
+  if (target->operation == nullptr) static_cast<void>(operation.release());
   ::Sleep(10);
-  return target.outcome;
+  return target->outcome;
 }
 
 bool IsTransferThread() noexcept {
