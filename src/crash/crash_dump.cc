@@ -14,7 +14,8 @@ using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_
 
 }  // namespace
 
-bool WriteCrashDump(EXCEPTION_POINTERS* pointers, crash::TempFile& dump_file) noexcept {
+bool WriteCrashDump(EXCEPTION_POINTERS* pointers, crash::TempFile& dump_file,
+                    base::win::ScopedFileHandle& dump) noexcept {
   const base::win::ScopedModule dbghelp = base::win::LoadSystemLibrary(L"dbghelp.dll");
   if (!dbghelp) return false;
   const FARPROC proc = ::GetProcAddress(dbghelp.Get(), "MiniDumpWriteDump");
@@ -23,12 +24,12 @@ bool WriteCrashDump(EXCEPTION_POINTERS* pointers, crash::TempFile& dump_file) no
   const auto write_dump =
       reinterpret_cast<MiniDumpWriteDumpFunction>(reinterpret_cast<void (*)()>(proc));
 
-  const base::win::ScopedFileHandle file = dump_file.Create();
-  if (!file) return false;
+  dump = dump_file.CreateForDump();
+  if (!dump) return false;
   MINIDUMP_EXCEPTION_INFORMATION exception{};
   exception.ThreadId = ::GetCurrentThreadId();
   exception.ExceptionPointers = pointers;
   exception.ClientPointers = FALSE;
-  return write_dump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), MiniDumpNormal,
+  return write_dump(::GetCurrentProcess(), ::GetCurrentProcessId(), dump.Get(), MiniDumpNormal,
                     pointers != nullptr ? &exception : nullptr, nullptr, nullptr) != FALSE;
 }

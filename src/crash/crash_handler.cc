@@ -88,15 +88,18 @@ namespace crash {
 
 TransferOutcome ReportCrash(EXCEPTION_POINTERS* pointers, const wchar_t* url) noexcept {
   HandlerState& state = State();
-  (void)WriteCrashDump(pointers, state.dump_file);
+  // Closing the dump's handle deletes it; so does the process's end, however it comes.
+  base::win::ScopedFileHandle dump;
+  (void)WriteCrashDump(pointers, state.dump_file, dump);
   const EXCEPTION_RECORD no_record{};
   CollectCrashInfo(pointers != nullptr && pointers->ExceptionRecord != nullptr
                        ? *pointers->ExceptionRecord
                        : no_record,
                    state.fields);
   const TransferOutcome outcome =
-      UploadCrashReport(state.fields, state.dump_file.path(), url, state.response_file);
+      UploadCrashReport(state.fields, dump.Get(), state.dump_file.path(), url, state.response_file);
   state.response_file.Delete();
+  dump.Reset();  // the dump goes away with its handle
   state.dump_file.Delete();
   return outcome;
 }

@@ -77,7 +77,7 @@ std::span<char> ReportBuffer::storage() const noexcept {
 
 }  // namespace crash
 
-crash::ReportBuffer BuildCrashReport(const CrashReportFields& fields,
+crash::ReportBuffer BuildCrashReport(const CrashReportFields& fields, HANDLE dump_handle,
                                      const wchar_t* dump_path) noexcept {
   crash::ReportBuffer buffer;
   if (!buffer.Allocate()) return buffer;
@@ -90,15 +90,13 @@ crash::ReportBuffer BuildCrashReport(const CrashReportFields& fields,
   }
 
   CrashReportAttachment dump;
-  base::win::ScopedFileHandle file;
   std::string file_name;
-  if (dump_path != nullptr && dump_path[0] != L'\0') {
-    file.Reset(::CreateFileW(dump_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
+  const bool have_dump = dump_handle != nullptr && dump_handle != INVALID_HANDLE_VALUE &&
+                         dump_path != nullptr && dump_path[0] != L'\0' &&
+                         ::SetFilePointerEx(dump_handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
   LARGE_INTEGER size{};
-  crash::FileReader reader(file.Get());
-  if (file && ::GetFileSizeEx(file.Get(), &size)) {
+  crash::FileReader reader(have_dump ? dump_handle : nullptr);
+  if (have_dump && ::GetFileSizeEx(dump_handle, &size)) {
     file_name = crash::ThreadAnsi(FileNamePart(base::win::AsU16(dump_path)));
     dump = {file_name, static_cast<std::uint64_t>(size.QuadPart), &reader};
   }

@@ -38,9 +38,10 @@ class ReportBuffer {
 }  // namespace crash
 
 // Lays the report out in a new buffer: the ten text fields of `fields` in the thread's ANSI code
-// page, the minidump at `dump_path` (left out when the path is empty, the file cannot be read or
-// it does not fit) and the closing line. Returns an empty buffer when the memory cannot be had.
-[[nodiscard]] crash::ReportBuffer BuildCrashReport(const CrashReportFields& fields,
+// page, the minidump read from its start through `dump` and named by the file name of
+// `dump_path` (left out when there is no handle, it cannot be read or it does not fit) and the
+// closing line. Returns an empty buffer when the memory cannot be had.
+[[nodiscard]] crash::ReportBuffer BuildCrashReport(const CrashReportFields& fields, HANDLE dump,
                                                    const wchar_t* dump_path) noexcept;
 
 #endif  // TESSEL_CRASH_CRASH_REPORT_H_

@@ -2,9 +2,10 @@
 
 #include "crash/crash_report.h"
 
-crash::TransferOutcome UploadCrashReport(const CrashReportFields& fields, const wchar_t* dump_path,
-                                         const wchar_t* url, crash::TempFile& response_file) {
-  const crash::ReportBuffer body = BuildCrashReport(fields, dump_path);
+crash::TransferOutcome UploadCrashReport(const CrashReportFields& fields, HANDLE dump,
+                                         const wchar_t* dump_path, const wchar_t* url,
+                                         crash::TempFile& response_file) {
+  const crash::ReportBuffer body = BuildCrashReport(fields, dump, dump_path);
   if (body.storage().empty()) return crash::TransferOutcome::kFailed;
   // Created empty now, so that the name stays ours until the answer is written into it.
   (void)response_file.Create();

@@ -3,6 +3,15 @@
 namespace crash {
 
 base::win::ScopedFileHandle TempFile::Create() noexcept {
+  return CreateWith(GENERIC_WRITE, FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
+}
+
+base::win::ScopedFileHandle TempFile::CreateForDump() noexcept {
+  return CreateWith(GENERIC_READ | GENERIC_WRITE, 0,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+}
+
+base::win::ScopedFileHandle TempFile::CreateWith(DWORD access, DWORD share, DWORD flags) noexcept {
   Delete();
   // GetTempFileNameW wants room for the name it appends: the directory takes at most 259.
   std::array<wchar_t, MAX_PATH> directory{};
@@ -17,9 +26,8 @@ base::win::ScopedFileHandle TempFile::Create() noexcept {
     if (unique == 0) continue;  // 0 asks GetTempFileNameW to pick and create a name itself
     std::array<wchar_t, MAX_PATH> name{};
     if (::GetTempFileNameW(directory.data(), L"vl", unique, name.data()) == 0) break;
-    base::win::ScopedFileHandle file(::CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_WRITE,
-                                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                                   nullptr));
+    base::win::ScopedFileHandle file(
+        ::CreateFileW(name.data(), access, share, nullptr, CREATE_NEW, flags, nullptr));
     if (file) {
       path_ = name;
       return file;

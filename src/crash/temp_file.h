@@ -24,6 +24,10 @@ class TempFile {
   // already there is never reused or overwritten), and returns it open for writing. Deletes the
   // file this object held before. Returns an invalid handle on failure.
   [[nodiscard]] base::win::ScopedFileHandle Create() noexcept;
+  // The same, for the minidump: open for reading and writing, shared with nobody (no other
+  // process can change the dump between its writing and its upload), and deleted by the system
+  // when the handle closes, even when the process is terminated before it could clean up.
+  [[nodiscard]] base::win::ScopedFileHandle CreateForDump() noexcept;
 
   // Deletes the file, if this object created one, and forgets it.
   void Delete() noexcept;
@@ -32,6 +36,8 @@ class TempFile {
   [[nodiscard]] const wchar_t* path() const noexcept { return path_.data(); }
 
  private:
+  base::win::ScopedFileHandle CreateWith(DWORD access, DWORD share, DWORD flags) noexcept;
+
   std::array<wchar_t, MAX_PATH> path_{};
 };
 

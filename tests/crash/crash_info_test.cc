@@ -157,13 +157,25 @@ TEST(CrashDumpTest, WritesAMinidump) {
   ScopedTempDirectory temp;
   FakeException exception(EXCEPTION_BREAKPOINT, reinterpret_cast<void*>(&::GetTickCount));
   TempFile dump_file;
-  ASSERT_TRUE(WriteCrashDump(&exception.pointers, dump_file));
+  ScopedFileHandle handle;
+  ASSERT_TRUE(WriteCrashDump(&exception.pointers, dump_file, handle));
   ASSERT_FALSE(dump_file.empty());
-  const std::string dump = ReadWholeFile(dump_file.path());
-  EXPECT_EQ(dump.substr(0, 4), "MDMP");
-  std::cout << "minidump: " << dump.size() << " bytes\n";
-  dump_file.Delete();
+  // Nobody else may open it while it is held, not even to read.
+  EXPECT_FALSE(ScopedFileHandle(::CreateFileW(
+      dump_file.path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, 0, nullptr)));
+  std::string dump(4, '\0');
+  DWORD read = 0;
+  ASSERT_TRUE(::SetFilePointerEx(handle.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(::ReadFile(handle.Get(), dump.data(), 4, &read, nullptr));
+  EXPECT_EQ(dump, "MDMP");
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(::GetFileSizeEx(handle.Get(), &size));
+  std::cout << "minidump: " << size.QuadPart << " bytes\n";
+  // Closing the handle deletes the file, without anyone asking.
+  handle.Reset();
   EXPECT_TRUE(temp.Files().empty());
+  dump_file.Delete();
 }
 
 TEST(BuildCrashReportTest, TextPartsThenTheDumpThenTheClosingLine) {
@@ -174,32 +186,31 @@ TEST(BuildCrashReportTest, TextPartsThenTheDumpThenTheClosingLine) {
   fields.Set(CrashReportField::kCmdline, u"\"C:\\t.exe\" --channel=\x00e9");  // é: ANSI 0xE9
 
   TempFile dump_file;
-  {
-    const ScopedFileHandle file = dump_file.Create();
-    ASSERT_TRUE(file);
-    DWORD written = 0;
-    ASSERT_TRUE(::WriteFile(file.Get(), "MDMP\0\1\2\3", 8, &written, nullptr));
-  }
+  const ScopedFileHandle file = dump_file.CreateForDump();
+  ASSERT_TRUE(file);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(file.Get(), "MDMP\0\1\2\3", 8, &written, nullptr));
   const std::string file_name = crash_test::Narrow(
       std::wstring(dump_file.path()).substr(std::wstring(dump_file.path()).rfind(L'\\') + 1));
 
   struct Case {
     const char* name;
+    HANDLE dump;
     const wchar_t* dump_path;
     std::string dump_part;
   };
   const std::string boundary = "-----------------------------7d9114302a0cb6\r\n";
   const Case cases[] = {
-      {"with dump", dump_file.path(),
+      {"with dump (read from its start, whatever its position)", file.Get(), dump_file.path(),
        boundary + "Content-Disposition: form-data; name=\"dump_file\"; filename=\"" + file_name +
            "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + std::string("MDMP\0\1\2\3", 8) +
            "\r\n"},
-      {"no dump", L"", ""},
-      {"dump missing", L"C:\\no\\such\\vl1.tmp", ""},
+      {"no dump", nullptr, L"", ""},
+      {"no handle", INVALID_HANDLE_VALUE, L"C:\\no\\such\\vl1.tmp", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReportBuffer report = BuildCrashReport(fields, c.dump_path);
+    const ReportBuffer report = BuildCrashReport(fields, c.dump, c.dump_path);
     ASSERT_FALSE(report.storage().empty());
     std::string expected;
     for (std::size_t i = 0; i < kCrashReportFieldCount; ++i) {
