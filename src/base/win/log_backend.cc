@@ -15,6 +15,10 @@ namespace base::win {
 namespace {
 
 constexpr wchar_t kLogFileName[] = L"debug.log";
+// How long a record waits for the file's named mutex. Another program may hold it (the name is
+// open to the session): after this the record is written all the same, so that holding the
+// mutex can never stop a thread that logs, such as the IO thread on its way to exit.
+constexpr DWORD kMutexWaitMs = 2000;
 
 class LogFile {
  public:
@@ -25,7 +29,7 @@ class LogFile {
     // The process lock keeps this process's threads apart even when the mutex is missing; the
     // mutex keeps other processes out between the seek and the write.
     std::lock_guard guard(lock_);
-    const DWORD wait = mutex_ ? ::WaitForSingleObject(mutex_.Get(), INFINITE) : WAIT_FAILED;
+    const DWORD wait = mutex_ ? ::WaitForSingleObject(mutex_.Get(), kMutexWaitMs) : WAIT_FAILED;
     // An abandoned mutex (its last owner died while writing) is ours all the same.
     const bool owned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
     LARGE_INTEGER zero = {};
@@ -56,23 +60,11 @@ class LogFile {
     }
   }
 
-  static std::wstring FullPath(const wchar_t* relative) {
-    const DWORD needed = ::GetFullPathNameW(relative, 0, nullptr, nullptr);
-    if (needed == 0) return relative;
-    std::wstring path(needed, L'\0');
-    const DWORD length = ::GetFullPathNameW(relative, needed, path.data(), nullptr);
-    if (length == 0 || length >= needed) return relative;
-    path.resize(length);
-    return path;
-  }
-
   void Open() {
-    std::wstring path = LogFileBesideModule(ModulePath());
+    // Beside the executable or nowhere: never in whatever folder happens to be current, which
+    // whoever starts the program chooses (a share, a folder another user reads).
+    const std::wstring path = LogFileBesideModule(ModulePath());
     file_ = OpenForAppend(path);
-    if (!file_) {
-      path = FullPath(kLogFileName);
-      file_ = OpenForAppend(path);
-    }
     if (!file_) return;
     // A name the system refuses (too long) leaves the process lock alone guarding the writes.
     mutex_.Reset(::CreateMutexW(nullptr, FALSE, LogMutexName(path).c_str()));

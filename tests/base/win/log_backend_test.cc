@@ -119,7 +119,7 @@ TEST(LogBackendTest, TwoProcessesAppendToOneFileWithoutInterleaving) {
   EXPECT_EQ(next["b"], kRecords);
 }
 
-TEST(LogBackendTest, WritersWaitForTheNamedMutex) {
+TEST(LogBackendTest, WritersWaitForTheNamedMutexForABoundedTime) {
   // A first run makes the copy; the mutex is then taken before a second run of that copy.
   auto probe = TestProgram::Start(WriterPath(), L"warning 0 none");
   ASSERT_NE(probe, nullptr);
@@ -138,10 +138,23 @@ TEST(LogBackendTest, WritersWaitForTheNamedMutex) {
   const std::vector<std::string> lines = Lines(ReadFileText(log_path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(RecordMessage(lines[0], "WARNING"), "waited 0");
+
+  // A mutex that is never given back (another program holding it) delays a record, and the
+  // record is written all the same.
+  ASSERT_EQ(::WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0);
+  auto held = TestProgram::Start(probe->program_path(), L"warning 1 written", same_copy);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->WaitForExit(kTimeoutMs), 0u);
+  const std::vector<std::string> after = Lines(ReadFileText(log_path));
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(RecordMessage(after[1], "WARNING"), "written 0");
+  ::ReleaseMutex(mutex.Get());
 }
 
-TEST(LogBackendTest, WithoutTheExecutablesDirectoryTheCurrentOneIsUsed) {
-  // A directory named debug.log stands in for a file that cannot be opened for writing.
+TEST(LogBackendTest, WithoutTheExecutablesDirectoryNothingGoesToAFile) {
+  // A directory named debug.log stands in for a file that cannot be opened for writing. The
+  // current folder is not a place for the log: nothing is written there, and errors still reach
+  // standard error.
   ScopedTempDir current;
   auto first = TestProgram::Start(WriterPath(), L"warning 0 none");
   ASSERT_NE(first, nullptr);
@@ -153,24 +166,14 @@ TEST(LogBackendTest, WithoutTheExecutablesDirectoryTheCurrentOneIsUsed) {
   TestProgram::Options options;
   options.copy_to_fresh_directory = false;
   options.working_directory = current.path();
-  auto writer = TestProgram::Start(first->program_path(), L"error 1 moved", options);
+  auto writer = TestProgram::Start(first->program_path(), L"error 1 lost", options);
   ASSERT_NE(writer, nullptr);
   EXPECT_EQ(writer->WaitForExit(kTimeoutMs), 0u);
-  const std::vector<std::string> lines = Lines(ReadFileText(current.Child(L"debug.log")));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(RecordMessage(lines[0], "ERROR"), "moved 0");
-
-  // Neither place can be written: nothing goes to a file, errors still reach standard error.
-  ::DeleteFileW(current.Child(L"debug.log").c_str());
-  ASSERT_TRUE(::CreateDirectoryW(current.Child(L"debug.log").c_str(), nullptr));
-  auto nowhere = TestProgram::Start(first->program_path(), L"error 1 lost", options);
-  ASSERT_NE(nowhere, nullptr);
-  EXPECT_EQ(nowhere->WaitForExit(kTimeoutMs), 0u);
-  const std::vector<std::string> error_lines = Lines(nowhere->ReadStandardError());
+  EXPECT_EQ(::GetFileAttributesW(current.Child(L"debug.log").c_str()), INVALID_FILE_ATTRIBUTES);
+  const std::vector<std::string> error_lines = Lines(writer->ReadStandardError());
   ASSERT_EQ(error_lines.size(), 1u);
   EXPECT_EQ(RecordMessage(error_lines[0], "ERROR"), "lost 0");
   ::RemoveDirectoryW(beside.c_str());
-  ::RemoveDirectoryW(current.Child(L"debug.log").c_str());
 }
 
 }  // namespace
