@@ -152,7 +152,10 @@ void BlockingChannelContext::ReceiveMessage(const Message& message) {
     if (MatchTopLocked(message)) return;
     answers_older_send = AnswersPendingSendLocked(message);
   }
-  if (message.should_unblock()) {
+  // Only a request the peer waits on may run inside a blocked send of this side (else both would
+  // wait for good); on anything else the peer's unblock bit changes nothing, so that a close or a
+  // creation never runs in the middle of the code that sent.
+  if (message.should_unblock() && message.is_sync() && !message.is_reply()) {
     // Under loops_lock_, so that a front going away cannot leave an entry for a listener loop that
     // is gone.
     std::lock_guard guard(loops_lock_);

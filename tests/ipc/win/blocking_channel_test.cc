@@ -297,8 +297,9 @@ TEST_F(BlockingChannelTest, StrayAndRepeatedRepliesAreDropped) {
   EXPECT_EQ(ReceivedSyncQueue::ForCurrentThread()->parked_reply_count(), 0u);
 }
 
-// An unblock message that arrives while the listener's thread waits in a synchronous send is
-// handled on that thread before the send returns; other messages wait for the loop.
+// A synchronous request of the peer marked unblock, arriving while the listener's thread waits in
+// a synchronous send of its own, is handled on that thread before the send returns (else both
+// sides would wait for good); other messages wait for the loop.
 TEST_F(BlockingChannelTest, TheBlockedListenerThreadHandlesUnblockMessages) {
   Open();
   bool listener_ran_before_reply = false;
@@ -306,6 +307,7 @@ TEST_F(BlockingChannelTest, TheBlockedListenerThreadHandlesUnblockMessages) {
     Message plain(6, 0x10018);
     plain.WriteBool(true);
     Message unblock(5, 0x10007);
+    unblock.set_sync();
     unblock.set_unblock(true);
     ASSERT_TRUE(peer.Send(plain));
     ASSERT_TRUE(peer.Send(unblock));
@@ -335,6 +337,7 @@ TEST_F(BlockingChannelTest, OtherSendingThreadsLeaveUnblockMessagesToTheListener
   Open();
   std::thread browser = Browser([&](BrowserPeer& peer, const Message& request) {
     Message unblock(5, 0x10007);
+    unblock.set_sync();
     unblock.set_unblock(true);
     ASSERT_TRUE(peer.Send(unblock));
     ASSERT_TRUE(listener_.called.TimedWait(kTimeoutMs));
@@ -350,6 +353,31 @@ TEST_F(BlockingChannelTest, OtherSendingThreadsLeaveUnblockMessagesToTheListener
   EXPECT_TRUE(sent);
   EXPECT_EQ(a, 10);
   for (const auto& call : listener_.calls()) EXPECT_EQ(call.thread, ::GetCurrentThreadId());
+}
+
+// The peer may set the unblock bit on any message. One that is no request it waits on (here a
+// view's close) keeps its place in the queue: it never runs inside the listener thread's send.
+TEST_F(BlockingChannelTest, AnUnblockBitOnAMessageThePeerDoesNotWaitOnChangesNothing) {
+  Open();
+  bool listener_ran_before_reply = true;
+  std::thread browser = Browser([&](BrowserPeer& peer, const Message& request) {
+    Message close(5, 0x10007);  // ViewMsg_CloseView
+    close.set_unblock(true);
+    ASSERT_TRUE(peer.Send(close));
+    // The time the listener would have to take it inside the send, if it did.
+    listener_ran_before_reply = listener_.called.TimedWait(1000);
+    ASSERT_TRUE(peer.Send(*DoubledEchoReply(request)));
+  });
+  std::int32_t a = 0;
+  std::int32_t b = 0;
+  EXPECT_TRUE(SendHere(std::make_unique<TestMsg_Echo>(1, 2, a, b)));
+  browser.join();
+  EXPECT_FALSE(listener_ran_before_reply);
+  ASSERT_TRUE(RunUntil([&] { return listener_.count("message") == 1; }));
+  const std::vector<RecordingListener::Call> calls = listener_.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].routing_id, 5);
+  EXPECT_FALSE(calls[1].during_send);
 }
 
 LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
