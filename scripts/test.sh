@@ -29,12 +29,9 @@ if [ ${#failed[@]} -gt 0 ]; then
 fi
 echo "=== test windows-x64 (Wine)"
 # Wine's own processes are ended before the X display goes away (else they complain after the
-# summary line). A Wine program that fails is run once more: a few programs still fail now and
-# then under load (a hang in embedding_window_tests' several-threads case, crash_e2e_tests'
-# two-threads case); each such failure is printed in the output above the summary.
-# TODO: find and fix those two, then drop the second run.
+# summary line).
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
-  'ctest --preset windows-x64 --repeat until-pass:2; rc=$?; WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2>/dev/null; exit $rc' \
+  'ctest --preset windows-x64; rc=$?; WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2>/dev/null; exit $rc' \
   test "$PWD/build/windows-x64/wineprefix"
 rc=$?
 if [ $rc -ne 0 ] || [ ${#failed[@]} -gt 0 ]; then
