@@ -38,17 +38,31 @@ void SiteCalls::Attach(IOleClientSite* site) {
   ComPtr<IOleContainer> container;
   LogSite(control_id_, "GetContainer",
           LogFields().AddHex("result", client_site_->GetContainer(container.Put())));
-  if (in_place_site_) {
-    HWND window = nullptr;
-    const HRESULT got = in_place_site_->GetWindow(&window);
-    LogSite(control_id_, "GetWindow",
-            LogFields()
-                .AddHex("result", got)
-                .AddHex("window",
-                        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window))));
-  }
+  static_cast<void>(SiteCalls::GetWindow());
   ambient_offline_ = AmbientBool(DISPID_AMBIENT_OFFLINEIFNOTCONNECTED, "AmbientOffline");
   ambient_silent_ = AmbientBool(DISPID_AMBIENT_SILENT, "AmbientSilent");
+}
+
+HWND SiteCalls::GetWindow() {
+  if (!in_place_site_) return nullptr;
+  HWND window = nullptr;
+  const HRESULT got = in_place_site_->GetWindow(&window);
+  LogSite(
+      control_id_, "GetWindow",
+      LogFields()
+          .AddHex("result", got)
+          .AddHex("window", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window))));
+  return SUCCEEDED(got) ? window : nullptr;
+}
+
+SiteCalls::WindowContext SiteCalls::GetWindowContext() {
+  WindowContext context;
+  if (!in_place_site_) return context;
+  OLEINPLACEFRAMEINFO info{};
+  info.cb = sizeof(info);
+  context.result = in_place_site_->GetWindowContext(
+      context.frame.Put(), context.document_window.Put(), &context.position, &context.clip, &info);
+  return context;
 }
 
 std::optional<bool> SiteCalls::AmbientBool(DISPID id, std::string_view name) {
@@ -73,15 +87,8 @@ void SiteCalls::ActivateUI(IOleInPlaceActiveObject* active) {
   if (!in_place_site_) return;
   LogSite(control_id_, "OnUIActivate",
           LogFields().AddHex("result", in_place_site_->OnUIActivate()));
-  ComPtr<IOleInPlaceFrame> frame;
-  ComPtr<IOleInPlaceUIWindow> document_window;
-  RECT position{};
-  RECT clip{};
-  OLEINPLACEFRAMEINFO info{};
-  info.cb = sizeof(info);
-  if (SUCCEEDED(in_place_site_->GetWindowContext(frame.Put(), document_window.Put(), &position,
-                                                 &clip, &info)) &&
-      frame) {
+  const WindowContext context = GetWindowContext();
+  if (const ComPtr<IOleInPlaceFrame>& frame = context.frame; SUCCEEDED(context.result) && frame) {
     LogSite(control_id_, "SetActiveObject",
             LogFields().AddHex("result", frame->SetActiveObject(active, nullptr)));
     LogSite(control_id_, "SetMenu",
@@ -160,18 +167,9 @@ HRESULT SiteCalls::TranslateAccelerator(MSG& message, DWORD command) {
 
 void SiteCalls::ShowUI(IOleInPlaceActiveObject* active, IOleCommandTarget* target) {
   if (!ui_handler_) return;
-  ComPtr<IOleInPlaceFrame> frame;
-  ComPtr<IOleInPlaceUIWindow> document_window;
-  RECT position{};
-  RECT clip{};
-  OLEINPLACEFRAMEINFO info{};
-  info.cb = sizeof(info);
-  if (in_place_site_) {
-    static_cast<void>(in_place_site_->GetWindowContext(frame.Put(), document_window.Put(),
-                                                       &position, &clip, &info));
-  }
-  const HRESULT hr =
-      ui_handler_->ShowUI(DOCHOSTUITYPE_BROWSE, active, target, frame.Get(), document_window.Get());
+  const WindowContext context = GetWindowContext();
+  const HRESULT hr = ui_handler_->ShowUI(DOCHOSTUITYPE_BROWSE, active, target, context.frame.Get(),
+                                         context.document_window.Get());
   LogSite(control_id_, "ShowUI", LogFields().AddHex("result", hr));
 }
 

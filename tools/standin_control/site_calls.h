@@ -28,6 +28,17 @@ class SiteCalls {
   // The ambient settings read at Attach; nullopt when the site did not answer.
   [[nodiscard]] std::optional<bool> ambient_offline() const noexcept { return ambient_offline_; }
   [[nodiscard]] std::optional<bool> ambient_silent() const noexcept { return ambient_silent_; }
+  // IOleInPlaceSite::GetWindow, logged; null when there is no window.
+  HWND GetWindow();
+  // IOleInPlaceSite::GetWindowContext (not logged).
+  struct WindowContext {
+    HRESULT result = E_NOINTERFACE;
+    base::win::ComPtr<IOleInPlaceFrame> frame;
+    base::win::ComPtr<IOleInPlaceUIWindow> document_window;
+    RECT position{};
+    RECT clip{};
+  };
+  WindowContext GetWindowContext();
   // IOleClientSite::ShowObject.
   void ShowObject();
   // UI activation as the real control does it: OnUIActivate, the frame's SetActiveObject and

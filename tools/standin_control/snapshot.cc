@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/win/dib_section.h"
 #include "base/win/scoped_gdi_object.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/scoped_select_object.h"
@@ -14,16 +15,9 @@ bool WriteSnapshot(IViewObject* view, int width, int height, const std::wstring&
   if (!view || width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
   const base::win::ScopedDc memory(::CreateCompatibleDC(nullptr));
   if (!memory) return false;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  const base::win::ScopedBitmap bitmap(
-      ::CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const base::win::ScopedBitmap bitmap =
+      base::win::CreateTopDownDib32(memory.Get(), width, height, &bits);
   if (!bitmap || !bits) return false;
   {
     const base::win::ScopedSelectObject selection(memory.Get(), bitmap.Get());

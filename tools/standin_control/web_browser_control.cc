@@ -430,25 +430,11 @@ HRESULT WebBrowserControl::ActivateInPlace(HWND parent_hint, LPCRECT position) {
     LogSite(id_, "CanInPlaceActivate", LogFields().AddHex("result", can));
     if (can != S_OK) return E_FAIL;
     // The window first, then the activation: the real control's order.
-    HWND site_window = nullptr;
-    const HRESULT got = site->GetWindow(&site_window);
-    LogSite(id_, "GetWindow",
-            LogFields()
-                .AddHex("result", got)
-                .AddHex("window",
-                        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(site_window))));
-    if (SUCCEEDED(got) && site_window) parent = site_window;
+    if (const HWND site_window = site_.GetWindow()) parent = site_window;
     LogSite(id_, "OnInPlaceActivate", LogFields().AddHex("result", site->OnInPlaceActivate()));
-    ComPtr<IOleInPlaceFrame> frame;
-    ComPtr<IOleInPlaceUIWindow> document_window;
-    RECT site_position{};
-    RECT clip{};
-    OLEINPLACEFRAMEINFO info{};
-    info.cb = sizeof(info);
-    const HRESULT context =
-        site->GetWindowContext(frame.Put(), document_window.Put(), &site_position, &clip, &info);
-    LogSite(id_, "GetWindowContext", LogFields().AddHex("result", context));
-    if (!position && SUCCEEDED(context)) rect = site_position;
+    const SiteCalls::WindowContext context = site_.GetWindowContext();
+    LogSite(id_, "GetWindowContext", LogFields().AddHex("result", context.result));
+    if (!position && SUCCEEDED(context.result)) rect = context.position;
   }
   if (!parent) return E_FAIL;
   if (!windows_.CreateEmbedding(parent, rect)) return E_FAIL;

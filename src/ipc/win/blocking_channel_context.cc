@@ -108,6 +108,9 @@ void BlockingChannelContext::OnSendMessage(std::unique_ptr<Message> message) {
 void BlockingChannelContext::OnAddFilter(base::RefPtr<MessageFilter> filter) {
   filters_.push_back(filter);
   if (channel_opened_) filter->FilterAdded();
+  // A filter added once the peer's hello has come hears of it all the same (the hello may be read
+  // between the channel's opening and this task).
+  if (channel_connected_) filter->ChannelConnected(peer_pid_.load(std::memory_order_relaxed));
 }
 
 void BlockingChannelContext::OnRemoveFilter(MessageFilter* filter) {
@@ -179,6 +182,7 @@ void BlockingChannelContext::ReceiveMessage(const Message& message) {
 
 void BlockingChannelContext::ChannelConnected(std::int32_t peer_pid) {
   peer_pid_.store(peer_pid, std::memory_order_relaxed);
+  channel_connected_ = true;
   for (const auto& filter : filters_) filter->ChannelConnected(peer_pid);
   PostToListener(base::MakeTask([self = base::RefPtr<BlockingChannelContext>(this), peer_pid] {
     self->DispatchConnected(peer_pid);

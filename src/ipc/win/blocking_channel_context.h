@@ -111,6 +111,7 @@ class BlockingChannelContext : public base::RefCountedThreadSafe<BlockingChannel
   std::vector<base::RefPtr<MessageFilter>> filters_;  // IO thread only
   std::unique_ptr<Channel> channel_;  // built on the listener thread, then IO thread only
   bool channel_opened_ = false;       // IO thread only
+  bool channel_connected_ = false;    // IO thread only: the peer's hello has come
   std::atomic<std::int32_t> peer_pid_ = -1;
   base::CriticalSection pending_lock_;
   std::vector<std::unique_ptr<PendingSyncSend>> pending_sends_;  // under pending_lock_; top last

@@ -590,6 +590,17 @@ class TakingFilter : public MessageFilter {
   const std::uint32_t taken_type_;
 };
 
+// The peer's hello may be read before a filter added just after the channel's creation is in
+// place: a filter added once the channel is connected hears of the connection all the same.
+TEST_F(BlockingChannelTest, AFilterAddedAfterTheHelloHearsOfTheConnection) {
+  Open();
+  ASSERT_TRUE(RunUntil([&] { return listener_.count("connected") == 1; }));
+  auto filter = base::MakeRefCounted<TakingFilter>(0x10007);
+  channel_->AddFilter(filter);
+  ASSERT_TRUE(RunUntil([&] { return filter->added == 1; }));
+  EXPECT_EQ(filter->connected, 1);
+}
+
 TEST_F(BlockingChannelTest, FiltersSeeMessagesFirstAndMayTakeThem) {
   auto filter = base::MakeRefCounted<TakingFilter>(0x10007);
   peer_ = BrowserPeer::CreatePipe();

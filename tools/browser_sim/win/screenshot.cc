@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win/dib_section.h"
 #include "base/win/scoped_gdi_object.h"
 #include "base/win/scoped_get_dc.h"
 #include "base/win/scoped_handle.h"
@@ -91,16 +92,9 @@ bool WriteWindowPng(HWND window, const std::wstring& path,
   if (!screen) return false;
   const base::win::ScopedDc memory(::CreateCompatibleDC(screen.Get()));
   if (!memory) return false;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  const base::win::ScopedBitmap bitmap(
-      ::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const base::win::ScopedBitmap bitmap =
+      base::win::CreateTopDownDib32(screen.Get(), width, height, &bits);
   if (!bitmap || !bits) return false;
   {
     const base::win::ScopedSelectObject selection(memory.Get(), bitmap.Get());
