@@ -451,7 +451,6 @@ TEST_F(BlockingChannelTest, TwoSendersWithRepliesOldestFirst) {
     std::int32_t a = 0;
     std::int32_t b = 0;
     bool result = false;
-    int finished_as = 0;
   };
   Sender older;
   Sender newer;
@@ -459,7 +458,7 @@ TEST_F(BlockingChannelTest, TwoSendersWithRepliesOldestFirst) {
     sender.thread = std::thread([&sender, &finished, this, value] {
       sender.result =
           channel_->Send(std::make_unique<TestMsg_Echo>(value, value, sender.a, sender.b));
-      sender.finished_as = ++finished;
+      ++finished;
     });
   };
   // One after the other, so that the older send is the lower one on the stack.
@@ -482,8 +481,8 @@ TEST_F(BlockingChannelTest, TwoSendersWithRepliesOldestFirst) {
   newer.thread.join();
   EXPECT_TRUE(older.result);
   EXPECT_TRUE(newer.result);
-  EXPECT_EQ(newer.finished_as, 1);
-  EXPECT_EQ(older.finished_as, 2);
+  // (Which thread then counts itself finished first is up to the scheduler: the order that
+  // matters, the older reply parked until the newer send is done, is checked above.)
   EXPECT_EQ(newer.a, 200);
   EXPECT_EQ(newer.b, 201);
   EXPECT_EQ(older.a, 100);
