@@ -1,8 +1,8 @@
 // GURL: a URL value: the canonical URL text (8-bit), a validity flag and the ranges of its
 // components. Parsing and canonicalisation follow the WHATWG URL Standard, with "http", "https",
 // "file", "ftp", "gopher", "ws" and "wss" as the special (standard) schemes; every other scheme
-// is a path URL. Text that does not parse keeps its raw form as the spec, marked invalid: that
-// is what travels on the wire.
+// is a path URL. Text that does not parse keeps its raw form as its text (spec()), marked invalid:
+// that is what travels on the wire.
 #ifndef TESSEL_URL_GURL_H_
 #define TESSEL_URL_GURL_H_
 

@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxInputLength = std::size_t{1} << 26;
 namespace detail {
 
 // The two ways ParseUrl takes, for the fuzz target to hold against each other. MatchCanonical
-// recognises input that is already canonical (then the input is the spec) and fills parsed;
+// recognises input that is already canonical (then the input is the URL's text) and fills parsed;
 // false means "not sure", not "invalid". ParseUrlFully is the full parser.
 [[nodiscard]] bool MatchCanonical(std::string_view input, SchemeSet schemes,
                                   Parsed& parsed) noexcept;

@@ -6,12 +6,12 @@
 
 #include <vector>
 
+#include "base/win/system_information.h"
+
 namespace test_support {
 namespace {
 
 // The system handle table as NtQuerySystemInformation(SystemHandleInformation) returns it.
-constexpr ULONG kSystemHandleInformation = 16;
-constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 
 struct SystemHandleEntry {
   ULONG owner_pid;
@@ -27,26 +27,10 @@ struct SystemHandleTable {
   SystemHandleEntry entries[1];
 };
 
-using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-
 std::int64_t HandlesInSystemTable() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  if (!ntdll) return -1;
-  const auto query = reinterpret_cast<NtQuerySystemInformationFunction>(
-      reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
-  if (!query) return -1;
-  std::vector<unsigned char> buffer(256 * 1024);
-  for (;;) {
-    ULONG needed = 0;
-    const LONG status =
-        query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-    if (status == kStatusInfoLengthMismatch && buffer.size() < (64u << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (status != 0) return -1;
-    break;
-  }
+  const std::vector<unsigned char> buffer =
+      base::win::QuerySystemInformation(base::win::kSystemHandleInformation);
+  if (buffer.size() < sizeof(SystemHandleTable)) return -1;
   const auto* table = reinterpret_cast<const SystemHandleTable*>(buffer.data());
   const std::size_t capacity =
       (buffer.size() - offsetof(SystemHandleTable, entries)) / sizeof(SystemHandleEntry);

@@ -1,5 +1,6 @@
-// Parsing a URL that is already canonical allocates at most once: the spec's own buffer (none at
-// all when it fits the string's inline storage). Counted with a replaced global operator new.
+// Parsing a URL that is already canonical allocates at most once: the buffer of the URL's text
+// (none at all when it fits the string's inline storage). Counted with a replaced global operator
+// new.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

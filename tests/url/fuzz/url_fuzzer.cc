@@ -1,6 +1,6 @@
 // Fuzz target for the URL library: parses arbitrary bytes (as 8-bit and as UTF-16 text, with both
 // scheme sets, alone and against bases), and checks that every valid result is ASCII, that its
-// component ranges lie inside the spec in order with their delimiters, and that parsing the spec
+// component ranges lie inside its text in order with their delimiters, and that parsing that text
 // again gives the same URL (canonicalisation is idempotent). Resolution, replacements and origins
 // of the results must be idempotent too. The parser's shortcut for input that is already
 // canonical must agree with the full parser whenever it takes the input.
@@ -26,7 +26,7 @@ bool SameParsed(const url::Parsed& a, const url::Parsed& b) {
          a.has_opaque_path == b.has_opaque_path && a.scheme_type == b.scheme_type;
 }
 
-// When the shortcut takes an input, the full parser must give the input itself as the spec.
+// When the shortcut takes an input, the full parser must give the input itself as the URL's text.
 void CheckShortcut(std::string_view input, url::SchemeSet schemes) {
   url::Parsed shortcut;
   if (!url::detail::MatchCanonical(input, schemes, shortcut)) return;

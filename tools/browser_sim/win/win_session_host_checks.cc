@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/win/scoped_handle.h"
+#include "base/win/system_information.h"
 #include "base/win/wide.h"
 #include "channel/protocol.h"
 #include "channel/standin_channel.h"
@@ -61,32 +62,9 @@ HWND FindMainWindow(DWORD host_pid) {
   return nullptr;
 }
 
-using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-constexpr ULONG kSystemProcessInformation = 5;
-constexpr ULONG kSystemHandleInformation = 16;
-constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-
-// One class of NtQuerySystemInformation, the buffer grown until it fits; empty on failure.
-std::vector<unsigned char> QuerySystem(ULONG information_class) {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  const auto query =
-      ntdll ? reinterpret_cast<NtQuerySystemInformationFunction>(
-                  reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")))
-            : nullptr;
-  if (!query) return {};
-  std::vector<unsigned char> buffer(512 * 1024);
-  for (;;) {
-    ULONG needed = 0;
-    const LONG status =
-        query(information_class, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-    if (status == kStatusInfoLengthMismatch && buffer.size() < (64u << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (status != 0) return {};
-    return buffer;
-  }
-}
+using base::win::kSystemHandleInformation;
+using base::win::kSystemProcessInformation;
+using base::win::QuerySystemInformation;
 
 // The process's committed private memory, by walking its address space: what Windows counts as
 // private bytes. (Wine's own counter for it also counts the Unix side of the process, its C
@@ -120,7 +98,7 @@ std::int64_t HandlesOf(DWORD pid) {
     void* object;
     ULONG access;
   };
-  const std::vector<unsigned char> buffer = QuerySystem(kSystemHandleInformation);
+  const std::vector<unsigned char> buffer = QuerySystemInformation(kSystemHandleInformation);
   if (buffer.size() < sizeof(ULONG)) return -1;
   ULONG count = 0;
   std::memcpy(&count, buffer.data(), sizeof(count));
@@ -303,7 +281,7 @@ HostFigures WinSessionDriver::MeasureHost() {
   HostFigures figures;
   if (!host_) return figures;
   const DWORD pid = host_->pid();
-  const std::vector<unsigned char> buffer = QuerySystem(kSystemProcessInformation);
+  const std::vector<unsigned char> buffer = QuerySystemInformation(kSystemProcessInformation);
   for (std::size_t offset = 0; offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size();) {
     const auto* process =
         reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);

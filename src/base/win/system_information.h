@@ -1,0 +1,20 @@
+// NtQuerySystemInformation for one information class, with the buffer grown until the answer
+// fits: what the process and handle figures of the tests and the browser simulator read.
+#ifndef TESSEL_BASE_WIN_SYSTEM_INFORMATION_H_
+#define TESSEL_BASE_WIN_SYSTEM_INFORMATION_H_
+
+#include <windows.h>
+
+#include <vector>
+
+namespace base::win {
+
+inline constexpr ULONG kSystemProcessInformation = 5;
+inline constexpr ULONG kSystemHandleInformation = 16;
+
+// The answer for information_class; empty when the call fails or would need more than 64 MiB.
+[[nodiscard]] std::vector<unsigned char> QuerySystemInformation(ULONG information_class);
+
+}  // namespace base::win
+
+#endif  // TESSEL_BASE_WIN_SYSTEM_INFORMATION_H_
