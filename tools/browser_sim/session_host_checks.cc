@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tools/browser_sim/session.h"
+#include "tools/standin_control/channel/log_line.h"
 
 namespace browser_sim {
 namespace {
@@ -35,19 +36,6 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   const auto signed_value = static_cast<std::int64_t>(value);
   return negative ? -signed_value : signed_value;
-}
-
-std::string UnescapeLogValue(std::string_view value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      out.push_back(value[i]);
-      continue;
-    }
-    const char next = value[++i];
-    out.push_back(next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next);
-  }
-  return out;
 }
 
 std::vector<std::string_view> SplitTabs(std::string_view line) {
@@ -342,15 +330,15 @@ void Session::ReadControlLog() {
     entry.t_ms = line.t_ms;
     entry.seq = ParseNumber(parts[0]).value_or(0);
     entry.control = std::string(parts[1]);
-    entry.kind = UnescapeLogValue(parts[2]);
-    entry.name = UnescapeLogValue(parts[3]);
+    entry.kind = standin::UnescapeLogValue(parts[2]);
+    entry.name = standin::UnescapeLogValue(parts[3]);
     std::string fields;
     for (std::size_t i = 4; i < parts.size(); ++i) {
       const std::size_t eq = parts[i].find('=');
       if (eq == std::string_view::npos) continue;
       const std::string key(parts[i].substr(0, eq));
       if (key == "qpc") continue;  // the log file's time stamp, already in t_ms
-      std::string value = UnescapeLogValue(parts[i].substr(eq + 1));
+      std::string value = standin::UnescapeLogValue(parts[i].substr(eq + 1));
       fields += (fields.empty() ? "" : " ") + key + "=" + value;
       entry.fields.emplace(key, std::move(value));
     }
