@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "embedding/win/executable_code.h"
+#include "embedding/win/window_thunk.h"
 
 class XWnd;
 
@@ -19,12 +19,13 @@ struct XWndProcThunk {
   XWndProcThunk(const XWndProcThunk&) = delete;
   XWndProcThunk& operator=(const XWndProcThunk&) = delete;
 
-  // Writes code that calls target_(owner_, message, wParam, lParam), replacing any earlier code.
+  // Takes a pooled slot whose code calls target_(owner_, message, wParam, lParam), returning any
+  // earlier one. False when no slot can be had.
   [[nodiscard]] bool WriteCode() noexcept;
   // The code as a window procedure; null before WriteCode.
   [[nodiscard]] WNDPROC code() const noexcept;
 
-  ExecutableCode code_;
+  WindowThunk code_;
   XWnd* owner_ = nullptr;
   DWORD thread_ = 0;  // the creating thread: the key of the pending-creation list
   XWndThunkTarget target_ = nullptr;

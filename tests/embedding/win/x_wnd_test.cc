@@ -14,12 +14,14 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/win/critical_section.h"
 #include "base/win/launch_process.h"
 
 namespace {
@@ -150,6 +152,9 @@ TEST(XWndTest, WindowsCreatedAtOnceOnSeveralThreadsAreEachBoundToTheirOwnObject)
   std::atomic<int> wrong_binding = 0;
   std::atomic<int> not_created = 0;
   std::atomic<int> shared_procedure = 0;
+  std::atomic<int> writable_code = 0;
+  base::CriticalSection bases_lock;
+  std::set<std::uintptr_t> code_bases;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -165,9 +170,13 @@ TEST(XWndTest, WindowsCreatedAtOnceOnSeveralThreadsAreEachBoundToTheirOwnObject)
       }
       std::set<LONG_PTR> procedures;
       for (const auto& window : windows) {
-        if (!procedures.insert(::GetWindowLongPtrW(window->hwnd(), GWLP_WNDPROC)).second) {
-          ++shared_procedure;
-        }
+        const LONG_PTR procedure = ::GetWindowLongPtrW(window->hwnd(), GWLP_WNDPROC);
+        if (!procedures.insert(procedure).second) ++shared_procedure;
+        MEMORY_BASIC_INFORMATION info = {};
+        ::VirtualQuery(reinterpret_cast<const void*>(procedure), &info, sizeof(info));
+        if (info.Protect != PAGE_EXECUTE_READ) ++writable_code;
+        std::lock_guard guard(bases_lock);
+        code_bases.insert(reinterpret_cast<std::uintptr_t>(info.AllocationBase));
       }
       for (int i = 0; i < kWindowsPerThread; ++i) {
         RecordingWindow& window = *windows[i];
@@ -185,6 +194,9 @@ TEST(XWndTest, WindowsCreatedAtOnceOnSeveralThreadsAreEachBoundToTheirOwnObject)
   EXPECT_EQ(not_created.load(), 0);
   EXPECT_EQ(wrong_binding.load(), 0);
   EXPECT_EQ(shared_procedure.load(), 0) << "each window has its own thunk";
+  EXPECT_EQ(writable_code.load(), 0) << "a window's code is execute-read only";
+  // Thunks are pooled: the windows' code shares a few blocks of address space, not one each.
+  EXPECT_LE(code_bases.size(), 2u);
 }
 
 TEST(XWndTest, AFailedCreationLeavesNothingBehind) {
