@@ -13,8 +13,8 @@ class NavigationHost {
   virtual ~NavigationHost() = default;
 
   // The hosting window's current address (empty when none), and a new one.
-  [[nodiscard]] virtual std::string CurrentUrl() = 0;
-  virtual void SetCurrentUrl(const std::string& url) = 0;
+  [[nodiscard]] virtual std::string CurrentAddress() = 0;
+  virtual void SetCurrentAddress(const std::string& url) = 0;
 
   // ViewHostMsg_FrameNavigate and then ViewHostMsg_UpdateState for page_id.
   virtual void SendFrameNavigate(const std::string& url, std::int32_t page_id,

@@ -12,7 +12,7 @@ ViewNavigation::RequestOutcome ViewNavigation::OnBrowserRequest(const Request& r
       return RequestOutcome::kReplayed;
     }
     // Not in the lists: a normal navigation with the browser's identifier, from nothing shown.
-    host_.SetCurrentUrl(std::string());
+    host_.SetCurrentAddress(std::string());
   }
   history_.ClearForward();
   if (request.page_id != NavigationHistory::kNoPage) history_.set_page_id(request.page_id);
@@ -32,9 +32,14 @@ void ViewNavigation::OnInPageNavigate(const std::string& url) {
   host_.SendDisplayTextAsTitle(history_.page_id());
 }
 
-void ViewNavigation::SetErrorPageBase(std::string spec) {
+void ViewNavigation::SetErrorPageBase(GURL base) {
   std::lock_guard guard(lock_);
-  error_page_base_ = std::move(spec);
+  error_page_base_ = std::move(base);
+}
+
+GURL ViewNavigation::error_page_base() const {
+  std::lock_guard guard(lock_);
+  return error_page_base_;
 }
 
 ViewNavigation::Snapshot ViewNavigation::snapshot() const {
@@ -50,8 +55,11 @@ std::int32_t ViewNavigation::page_id() const {
 void ViewNavigation::CommitLocked(const std::string& url, bool new_entry, bool typed) {
   if (url.empty() || IsScriptUrl(url)) return;
   // The browser's alternate error pages are not pages of the tab's history.
-  if (!error_page_base_.empty() && url.starts_with(error_page_base_)) return;
-  const std::string current = host_.CurrentUrl();
+  if (error_page_base_.is_valid() && !error_page_base_.spec().empty() &&
+      url.starts_with(error_page_base_.spec())) {
+    return;
+  }
+  const std::string current = host_.CurrentAddress();
   const bool same = IsSameNavigationUrl(url, current);
   if (!same && (new_entry || history_.page_id() == NavigationHistory::kNoPage)) {
     if (current.empty()) {
@@ -62,7 +70,7 @@ void ViewNavigation::CommitLocked(const std::string& url, bool new_entry, bool t
   }
   host_.SendFrameNavigate(url, history_.page_id(), typed ? kTypedTransition : kLinkTransition);
   host_.SendDidStartLoading();
-  if (!same) host_.SetCurrentUrl(url);
+  if (!same) host_.SetCurrentAddress(url);
 }
 
 bool ViewNavigation::ReplayHistoryLocked(std::int32_t target) {

@@ -16,6 +16,7 @@
 #include "host/navigation_history.h"
 #include "host/navigation_host.h"
 #include "host/page_id_source.h"
+#include "url/gurl.h"
 
 class ViewNavigation {
  public:
@@ -52,7 +53,9 @@ class ViewNavigation {
   void OnInPageNavigate(const std::string& url);
 
   // Main thread: the browser's alternate error page base. Addresses below it are never committed.
-  void SetErrorPageBase(std::string spec);
+  void SetErrorPageBase(GURL base);
+  // Any thread: a copy of that base.
+  [[nodiscard]] GURL error_page_base() const;
 
   struct Snapshot {
     std::int32_t page_id = NavigationHistory::kNoPage;
@@ -71,7 +74,7 @@ class ViewNavigation {
   PageIdSource& ids_;
   mutable std::mutex lock_;
   NavigationHistory history_;
-  std::string error_page_base_;
+  GURL error_page_base_;
 };
 
 #endif  // TESSEL_HOST_VIEW_NAVIGATION_H_
