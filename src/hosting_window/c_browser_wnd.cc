@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <tlogstg.h>
 #include <wininet.h>
 
 #include <algorithm>
@@ -787,6 +788,30 @@ base::win::ComPtr<IDispatch> CBrowserWnd::Document() const {
   return document;
 }
 
+bool CBrowserWnd::TravelOneStep(int step) {
+  // The control's GoBack and GoForward count from the entry it last committed, so steps asked for
+  // before that entry's page has loaded would all land one entry away. Through the travel log,
+  // each step goes from where the steps before it have sent the control.
+  const int offset = travel_offset_ + step;
+  base::win::ComPtr<ITravelLogStg> travel_log;
+  if (const auto services = browser_.As<IServiceProvider>()) {
+    static_cast<void>(services->QueryService(__uuidof(ITravelLogStg), __uuidof(ITravelLogStg),
+                                             travel_log.PutVoid()));
+  }
+  bool moved = false;
+  if (travel_log) {
+    base::win::ComPtr<ITravelLogEntry> entry;
+    moved = SUCCEEDED(travel_log->GetRelativeEntry(offset, entry.Put())) && entry &&
+            CallControl([&] { return SUCCEEDED(travel_log->TravelTo(entry.Get())); });
+  } else if (browser_) {
+    // A control without a travel log service: one step of its own.
+    moved = CallControl(
+        [&] { return SUCCEEDED(step < 0 ? browser_->GoBack() : browser_->GoForward()); });
+  }
+  if (moved) travel_offset_ = offset;
+  return moved;
+}
+
 bool CBrowserWnd::IsControlErrorPage(const std::wstring& url) {
   return StartsWithNoCase(url, L"res://") && (url.find(L"ieframe.dll/") != std::wstring::npos ||
                                               url.find(L"shdoclc.dll/") != std::wstring::npos);
@@ -1013,12 +1038,12 @@ LRESULT CBrowserWnd::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       case kMsgGoBack:
         // Stops at the first step the history cannot take.
         for (WPARAM i = 0; i < wparam && browser_; ++i) {
-          if (!CallControl([&] { return SUCCEEDED(browser_->GoBack()); })) break;
+          if (!TravelOneStep(-1)) break;
         }
         return 0;
       case kMsgGoForward:
         for (WPARAM i = 0; i < wparam && browser_; ++i) {
-          if (!CallControl([&] { return SUCCEEDED(browser_->GoForward()); })) break;
+          if (!TravelOneStep(1)) break;
           // The control's back list grows by a page that is not new: its commit takes none.
           if (event_sink_) event_sink_->CountReplayedForwardStep();
         }

@@ -205,6 +205,8 @@ class CBrowserWnd : public XWnd {
   void UiActivateOnce();
   // A new document gets the zoom the user chose for the view (when other than 100%).
   void ReapplyZoom();
+  // A top-level navigation completed: history steps count again from the entry it shows.
+  void EndHistoryTravel() noexcept { travel_offset_ = 0; }
   // Any thread: the display text (under the site's lock).
   [[nodiscard]] std::wstring display_text() const;
 
@@ -242,6 +244,8 @@ class CBrowserWnd : public XWnd {
   void PumpPending();
   void ReleaseWatchHandle(bool closed_by_watchdog) noexcept;
   void ExecOnDocument(const GUID& group, DWORD command);
+  // One history step (0x9420 / 0x9421) from where the previous steps left the control.
+  bool TravelOneStep(int step);
   LRESULT HandleTextSize(WPARAM wparam, LPARAM lparam);
 
   base::win::ScopedHandle control_thread_;
@@ -284,6 +288,8 @@ class CBrowserWnd : public XWnd {
   std::atomic<std::uint32_t> destroyed_notice_token_ = 0;
   base::win::ScopedHandle watch_handle_;  // the watchdog's copy of the thread handle
   bool teardown_started_ = false;         // control thread
+  // Control thread: history steps asked for since the last top-level commit (back negative).
+  int travel_offset_ = 0;
 };
 
 #endif  // TESSEL_HOSTING_WINDOW_C_BROWSER_WND_H_

@@ -12,7 +12,11 @@ exited with code 0; the session ended as passed, and that is the last line. ITEM
 --in-order items must appear in that order (others may come between); --count gives how many
 times an item appears in all; --fields (once per item) says what the first line of that item holds:
 FIELD=VALUE compares the line's FIELD as written (text as it is, anything else as JSON, so
-params=[] or id=0). --png names a screenshot beside the trace that must be a PNG as the
+params=[] or id=0). --sequence STEP ... is exact: every line whose item is named in a STEP, in
+trace order, matches the STEPs one to one; a STEP is one argument, the item and then
+FIELD=VALUE conditions on the message's parameters ("in ViewHostMsg_UpdateState 1=3
+2=backforward": positional parameters from 1; "in ViewHostMsg_FrameNavigate page_id=3": a field
+of the record that is the message's only parameter; "routing=1": the message's routing id). --png names a screenshot beside the trace that must be a PNG as the
 simulator writes them (8-bit RGB, rows unfiltered) holding at least 1000 pixels of --png-colour.
 """
 import argparse
@@ -68,12 +72,51 @@ def count_colour(path, colour):
     return count
 
 
+def parameter_of(entry, field):
+    """A message's parameter for a --sequence condition, or None when it has none such."""
+    if field == "routing":
+        return entry.get("routing")
+    params = entry.get("params")
+    if not isinstance(params, list):
+        return None
+    if field.isdigit():
+        index = int(field) - 1
+        return params[index] if 0 <= index < len(params) else None
+    if len(params) == 1 and isinstance(params[0], dict):
+        return params[0].get(field)
+    return None
+
+
+def check_sequence(entries, steps):
+    parsed = []
+    for step in steps:
+        words = step.split(" ")
+        parsed.append((" ".join(words[:2]), [w.partition("=")[::2] for w in words[2:] if w]))
+    names = {item for item, _ in parsed}
+    lines = [e for e in entries if item_of(e) in names]
+    shown = ["%s %s" % (item_of(e), field_text(e.get("params"))[:160]) for e in lines]
+    if len(lines) != len(parsed):
+        return ["sequence: %d lines of %s, expected %d: %s" % (len(lines), sorted(names), len(parsed), shown)]
+    errors = []
+    for number, (entry, (item, conditions)) in enumerate(zip(lines, parsed), 1):
+        if item_of(entry) != item:
+            errors.append("sequence step %d is %s, expected %s: %s" % (number, item_of(entry), item, shown))
+            break
+        for field, value in conditions:
+            actual = parameter_of(entry, field)
+            if actual is None or field_text(actual) != value:
+                errors.append("sequence step %d (%s): %s is %s, expected %s" % (
+                    number, item, field, None if actual is None else field_text(actual), value))
+    return errors
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("trace")
     parser.add_argument("--in-order", nargs="+", default=[])
     parser.add_argument("--count", nargs="+", default=[])
     parser.add_argument("--fields", nargs="+", action="append", default=[])
+    parser.add_argument("--sequence", nargs="+", action="append", default=[])
     parser.add_argument("--png")
     parser.add_argument("--png-colour")
     args = parser.parse_args()
@@ -136,6 +179,9 @@ def main():
                 errors.append("%s has no field %s: %s" % (wanted, field, json.dumps(first)))
             elif field_text(first[field]) != value:
                 errors.append("%s: %s is %s, expected %s" % (wanted, field, field_text(first[field]), value))
+
+    for steps in args.sequence:
+        errors.extend(check_sequence(entries, steps))
 
     if args.png:
         path = os.path.join(os.path.dirname(args.trace), args.png)

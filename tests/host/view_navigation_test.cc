@@ -16,8 +16,8 @@ namespace {
 // Records what the navigation code reports, in order; the current URL is the hosting window's.
 class RecordingHost : public NavigationHost {
  public:
-  std::string CurrentUrl() override { return current_url; }
-  void SetCurrentUrl(const std::string& url) override { current_url = url; }
+  std::string CurrentAddress() override { return current_url; }
+  void SetCurrentAddress(const std::string& url) override { current_url = url; }
   void SendFrameNavigate(const std::string& url, std::int32_t page_id,
                          std::int32_t transition) override {
     log.push_back("FrameNavigate " + std::to_string(page_id) + " " + std::to_string(transition) +
@@ -107,7 +107,7 @@ TEST(ViewNavigationTest, CommitsDecidePageIdentifiers) {
 
 TEST(ViewNavigationTest, ScriptAndErrorPageAddressesAreNeverCommitted) {
   Fixture f;
-  f.navigation.SetErrorPageBase("http://errors.example/page?x=1");
+  f.navigation.SetErrorPageBase(GURL("http://errors.example/page?x=1"));
   for (const char* url : {"javascript:alert(1)", "VBScript:x", "",
                           "http://errors.example/page?x=1&url=http%3A%2F%2Fa&error="}) {
     SCOPED_TRACE(url);

@@ -1,5 +1,6 @@
 #include "tools/browser_sim/scenario.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -679,6 +680,36 @@ std::string ParsePress(Cursor& in, Step& step) {
   return NeedEnd(in);
 }
 
+std::string ParseClick(Cursor& in, Step& step) {
+  const std::optional<std::string> button = in.Any();
+  if (!button) return "the button is missing";
+  // The modifiers read as those of a key press.
+  const std::size_t plus = button->rfind('+');
+  const std::string name = plus == std::string::npos ? *button : button->substr(plus + 1);
+  const std::optional<KeyPress> modifiers =
+      ParseKey(plus == std::string::npos ? std::string("A") : button->substr(0, plus + 1) + "A");
+  static constexpr std::string_view kButtons[] = {"left", "middle", "right"};
+  const auto found = std::find(std::begin(kButtons), std::end(kButtons), name);
+  if (!modifiers || found == std::end(kButtons)) return "unknown button " + *button;
+  if (!in.Word("at")) return "expected \"at X Y\"";
+  const std::optional<std::int64_t> x = in.Integer();
+  const std::optional<std::int64_t> y = in.Integer();
+  if (!x || !y || *x < 0 || *y < 0 || *x > 0x7FFF || *y > 0x7FFF) return "expected \"at X Y\"";
+  if (!in.Word("in")) return "expected \"in tab N\"";
+  const std::optional<int> tab = in.Tab();
+  if (!tab) return kTabExpected;
+  step.kind = StepKind::kClick;
+  step.tab = *tab;
+  step.argument = *button;
+  step.key = static_cast<unsigned>(found - std::begin(kButtons));
+  step.x = static_cast<int>(*x);
+  step.y = static_cast<int>(*y);
+  step.ctrl = modifiers->ctrl;
+  step.shift = modifiers->shift;
+  step.alt = modifiers->alt;
+  return NeedEnd(in);
+}
+
 std::string ParseControlDoes(Cursor& in, Step& step) {
   if (!in.Word("of")) return "expected \"control of tab N does WORDS\"";
   const std::optional<int> tab = in.Tab();
@@ -773,6 +804,7 @@ constexpr Verb kVerbs[] = {
     {"screenshot", ParseScreenshot},
     {"look", ParseLook},
     {"press", ParsePress},
+    {"click", ParseClick},  // mouse input, as press is key input
     {"control", ParseControlDoes},
     {"post", ParsePost},
     {"measure", ParseMeasure},

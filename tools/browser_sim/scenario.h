@@ -68,6 +68,10 @@
 //                                   "ctrl+", "shift+", "alt+" before it; posts the key down and
 //                                   up to the control's innermost window in that tab, with the
 //                                   modifiers held in the control thread's key state
+//   click BUTTON at X Y in tab N    BUTTON: left, middle or right, with "ctrl+", "shift+", "alt+"
+//                                   before it; posts the mouse move, button down and up at the
+//                                   point (client coordinates) to the control's innermost window
+//                                   in that tab, the modifiers held as for press
 //   control of tab N does WORDS     a request to the stand-in of that tab ("open URL", "close",
 //                                   "hang D", "click X Y"): its control id is put after WORDS's
 //                                   first
@@ -136,6 +140,7 @@ enum class StepKind {
   kExpectWindowMessage,
   kExpectNoWindowMessage,
   kPressKey,
+  kClick,
   kControlDoes,
   kPostWindow,
   kMeasureHost,
@@ -171,8 +176,11 @@ struct Step {
   std::vector<FieldCondition> conditions;
   std::vector<std::string> values;  // send NAME ... with
   std::string cut_after;            // send NAME ... cut after FIELD
-  // press: the virtual key and its modifiers; post: wparam and lparam as written.
+  // press: the virtual key and its modifiers; click: the button (0 left, 1 middle, 2 right), its
+  // modifiers and the point in x and y; post: wparam and lparam as written.
   unsigned key = 0;
+  int x = 0;
+  int y = 0;
   bool ctrl = false;
   bool shift = false;
   bool alt = false;

@@ -414,6 +414,7 @@ Session::Outcome Session::Execute(const Step& step) {
     case StepKind::kExpectWindowMessage:
     case StepKind::kExpectNoWindowMessage:
     case StepKind::kPressKey:
+    case StepKind::kClick:
     case StepKind::kControlDoes:
     case StepKind::kPostWindow:
     case StepKind::kMeasureHost:

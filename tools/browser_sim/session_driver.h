@@ -89,6 +89,12 @@ class SessionDriver : public WindowGeometry {
                         bool /*shift*/, bool /*alt*/) {
     return false;
   }
+  // Posts a mouse move and a button's down and up (0 left, 1 middle, 2 right) at a client point
+  // of the innermost window in the view's tab window, with the modifiers held as for PressKey.
+  virtual bool Click(std::int32_t /*routing_id*/, unsigned /*button*/, int /*x*/, int /*y*/,
+                     bool /*ctrl*/, bool /*shift*/, bool /*alt*/) {
+    return false;
+  }
   // A request of the stand-in control's test channel for the control in the view's tab window
   // (its id inserted after the first field); the reply's payload, or nothing (*error: why).
   virtual std::optional<std::string> ControlRequest(std::int32_t /*routing_id*/,

@@ -68,6 +68,18 @@ Session::Outcome Session::ExecuteHostStep(const Step& step) {
                          {{"tab", std::int64_t{step.tab}}, {"key", step.argument}});
       return Outcome::kDone;
     }
+    case StepKind::kClick: {
+      if (!driver_->Click(step.tab, step.key, step.x, step.y, step.ctrl, step.shift, step.alt)) {
+        return Fail(
+            step, "no window of the host in tab " + std::to_string(step.tab) + " takes the click");
+      }
+      trace_->WriteEvent(driver_->NowMs(), "click",
+                         {{"tab", std::int64_t{step.tab}},
+                          {"button", step.argument},
+                          {"x", std::int64_t{step.x}},
+                          {"y", std::int64_t{step.y}}});
+      return Outcome::kDone;
+    }
     case StepKind::kControlDoes: {
       std::vector<std::string> fields;
       for (const std::string& value : step.values) {

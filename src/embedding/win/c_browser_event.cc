@@ -84,6 +84,7 @@ void CBrowserEvent::Disconnect() {
   last_security_state_ = 0;
   previous_back_count_ = 0;
   top_level_seen_ = false;
+  top_navigation_pending_ = false;
   last_navigate_error_ = kNoNavigateError;
 }
 
@@ -194,7 +195,10 @@ void CBrowserEvent::OnTitleChange(DISPPARAMS& params) {
   if (window_->visibility() == CBrowserWnd::kShown) window_->FindServerWindow();
   const BSTR text = StringOf(Argument(params, 1, 0, VT_BSTR));
   if (!text) return;
-  if (IWebBrowser2* const control = window_->browser()) {
+  // While a top-level navigation is under way the control's location is the page being left: it
+  // must not take back the address the view committed for the new one.
+  IWebBrowser2* const control = top_navigation_pending_ ? nullptr : window_->browser();
+  if (control) {
     base::win::ScopedBstr location;
     if (SUCCEEDED(control->get_LocationURL(location.Put())) && location.Get() &&
         ::SysStringLen(location.Get()) > 0) {
@@ -229,12 +233,13 @@ void CBrowserEvent::OnBeforeNavigate2(DISPPARAMS& params) {
     return;
   }
   if (KindOf(frame) != FrameKind::kTopLevel) return;
-  if (EqualsNoCase(url, L"about:blank") || IsScriptUrl(url)) return;
-  if (window_->TakeRecentCtrlClick()) {
+  if (!EqualsNoCase(url, L"about:blank") && !IsScriptUrl(url) && window_->TakeRecentCtrlClick()) {
     // A Ctrl-clicked link: the browser opens it in a new tab; this view stays.
     *V_BOOLREF(cancel) = VARIANT_TRUE;
     window_->Navigate(url, /*in_new_window=*/true, /*delete_cache_entry=*/false, /*force=*/true);
+    return;
   }
+  if (!IsScriptUrl(url)) top_navigation_pending_ = true;
 }
 
 void CBrowserEvent::HandleNavigateComplete2(DISPPARAMS& params) {
@@ -248,6 +253,8 @@ void CBrowserEvent::HandleNavigateComplete2(DISPPARAMS& params) {
   if (kind == FrameKind::kTopLevel || kind == FrameKind::kSubFrame) {
     if (kind == FrameKind::kTopLevel) {
       top_level_seen_ = true;
+      top_navigation_pending_ = false;
+      window_->EndHistoryTravel();
       if (url_text) window_->OnNavigateComplete(url, grew, false);
       if (const HWND window = window_->hwnd()) {
         ::PostMessageW(window, CBrowserWnd::kMsgReadEncoding, 0, 0);
@@ -284,6 +291,7 @@ void CBrowserEvent::HandleNavigateError(DISPPARAMS& params) {
       frame.Get() != control) {
     return;
   }
+  top_navigation_pending_ = false;
   last_navigate_error_ = V_I4(V_VARIANTREF(status));
 }
 
@@ -291,7 +299,10 @@ void CBrowserEvent::OnDocumentComplete(DISPPARAMS& params) {
   // DocumentComplete(IDispatch* pDisp, VARIANT* URL)
   VARIANT* const frame_arg = Argument(params, 2, 0, VT_DISPATCH);
   if (!frame_arg || !V_DISPATCH(frame_arg)) return;
-  if (KindOf(V_DISPATCH(frame_arg)) == FrameKind::kTopLevel) window_->OnDocumentComplete();
+  if (KindOf(V_DISPATCH(frame_arg)) == FrameKind::kTopLevel) {
+    top_navigation_pending_ = false;
+    window_->OnDocumentComplete();
+  }
   window_->ReapplyZoom();
 }
 

@@ -65,9 +65,7 @@ class CBrowserEvent : public IDispatch {
   // IDispatch
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                       VARIANT* result, EXCEPINFO* exception, UINT* arg_error) override;
 
@@ -95,6 +93,9 @@ class CBrowserEvent : public IDispatch {
   std::int32_t last_security_state_ = 0;
   std::uint32_t previous_back_count_ = 0;
   bool top_level_seen_ = false;
+  // From a top-level BeforeNavigate2 that went ahead to that navigation's end: the control's
+  // location is still the page being left, not yet the one the view has committed.
+  bool top_navigation_pending_ = false;
   std::int32_t last_navigate_error_ = kNoNavigateError;
 };
 

@@ -30,7 +30,8 @@ class CWebBrowser final : public IOleClientSite,
  public:
   using EventSinkFactory = CBrowserEvent* (*)();
 
-  // CGID_DocHostCommandHandler, IID_IDocHostUIHandler and IID_IDownloadManager (not in the import libraries).
+  // CGID_DocHostCommandHandler, IID_IDocHostUIHandler and IID_IDownloadManager (not in the import
+  // libraries).
   static constexpr GUID kDocHostCommandHandler = {
       0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
   static constexpr GUID kDocHostUIHandlerIid = {

@@ -54,8 +54,8 @@ constexpr std::size_t kMaxTitleChars = 4096;
 // The browser's answer to ViewHostMsg_QueryEngine that keeps an address in this engine.
 constexpr std::int32_t kThisEngine = 2;
 // Show policies of links that open elsewhere.
-constexpr std::int32_t kForegroundTabPolicy = 3;
-constexpr std::int32_t kBackgroundTabPolicy = 4;
+constexpr std::int32_t kBackgroundTabPolicy = 3;
+constexpr std::int32_t kForegroundTabPolicy = 4;
 
 GURL UrlOf(const std::wstring& text) {
   return GURL(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
@@ -565,7 +565,7 @@ bool RenderView_IE::ShouldBrowseInControl(const std::wstring& url,
   if (Send(std::make_unique<ViewHostMsg_QueryEngine>(address, engine)) && engine == kThisEngine) {
     return true;
   }
-  OpenInBrowser(address, GURL(), kBackgroundTabPolicy);
+  OpenInBrowser(address, GURL(), kForegroundTabPolicy);
   return false;
 }
 
@@ -573,8 +573,8 @@ bool RenderView_IE::Navigate(const std::wstring& url, bool in_new_window, bool d
                              bool force) {
   if (!in_new_window) return CBrowserWnd::Navigate(url, false, delete_cache_entry, force);
   if (url.empty()) return false;
-  std::int32_t policy = force ? kForegroundTabPolicy : kBackgroundTabPolicy;
-  if (KeyHeld(VK_SHIFT)) policy = kBackgroundTabPolicy;
+  std::int32_t policy = force ? kBackgroundTabPolicy : kForegroundTabPolicy;
+  if (KeyHeld(VK_SHIFT)) policy = kForegroundTabPolicy;
   OpenInBrowser(UrlOf(url), UrlOf(GetCurrentUrl()), policy);
   return true;
 }

@@ -80,6 +80,8 @@ class WinSessionDriver final : public SessionDriver,
   std::vector<ChildWindow> TabChildWindows(std::int32_t routing_id) override;
   std::vector<ControlLogLine> ReadControlLog() override;
   bool PressKey(std::int32_t routing_id, unsigned key, bool ctrl, bool shift, bool alt) override;
+  bool Click(std::int32_t routing_id, unsigned button, int x, int y, bool ctrl, bool shift,
+             bool alt) override;
   std::optional<std::string> ControlRequest(std::int32_t routing_id,
                                             const std::vector<std::string>& fields,
                                             std::string* error) override;

@@ -191,6 +191,38 @@ bool WinSessionDriver::PressKey(std::int32_t routing_id, unsigned key, bool ctrl
   return posted;
 }
 
+bool WinSessionDriver::Click(std::int32_t routing_id, unsigned button, int x, int y, bool ctrl,
+                             bool shift, bool alt) {
+  static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+  static constexpr WPARAM kHeld[] = {MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
+  if (button > 2) return false;
+  const HWND tab = frame_->TabWindow(routing_id);
+  const HWND target = tab ? InnermostWindow(tab) : nullptr;
+  if (!target) return false;
+  // As for PressKey: the host's loop reads the modifiers on the control's thread.
+  const DWORD own_thread = ::GetCurrentThreadId();
+  const DWORD target_thread = ::GetWindowThreadProcessId(target, nullptr);
+  const bool attached = ::AttachThreadInput(own_thread, target_thread, TRUE) != FALSE;
+  BYTE saved[256] = {};
+  ::GetKeyboardState(saved);
+  BYTE held[256];
+  std::memcpy(held, saved, sizeof(held));
+  held[VK_CONTROL] = held[VK_LCONTROL] = ctrl ? 0x80 : 0;
+  held[VK_SHIFT] = held[VK_LSHIFT] = shift ? 0x80 : 0;
+  held[VK_MENU] = held[VK_LMENU] = alt ? 0x80 : 0;
+  ::SetKeyboardState(held);
+  const WPARAM keys = (ctrl ? MK_CONTROL : 0) | (shift ? MK_SHIFT : 0);
+  const LPARAM point = MAKELPARAM(x, y);
+  const bool posted = ::PostMessageW(target, WM_MOUSEMOVE, keys, point) &&
+                      ::PostMessageW(target, kDown[button], keys | kHeld[button], point) &&
+                      ::PostMessageW(target, kDown[button] + 1, keys, point);
+  // The modifiers stay held until the control's thread has taken the messages.
+  ::Sleep(300);
+  ::SetKeyboardState(saved);
+  if (attached) ::AttachThreadInput(own_thread, target_thread, FALSE);
+  return posted;
+}
+
 bool WinSessionDriver::FocusBrowserWindow() {
   const HWND frame = frame_ ? frame_->hwnd() : nullptr;
   if (!frame) return false;
