@@ -668,7 +668,7 @@ nav.toc a { margin-right: 14px; }
 .cards { display: flex; flex-wrap: wrap; gap: 10px; margin: 12px 0 4px; }
 .card { border: 1px solid var(--line); border-radius: 6px; padding: 6px 12px; min-width: 120px;
         background: var(--bg2); }
-.card b { display: block; font-size: 18px; }
+.card strong { display: block; font-size: 18px; }
 .card span { color: var(--muted); font-size: 12px; }
 ul.reasons { color: var(--bad); margin: 8px 0; }
 table { border-collapse: collapse; }
@@ -795,7 +795,7 @@ def render_page(session, trace_path, http_log, debug_log):
         (fmt_duration(session.duration_ms()), "session"),
         ("%d" % len(session.screenshots), "screenshots"),
     ]
-    card_html = "".join('<div class="card"><b>%s</b><span>%s</span></div>' % (esc(v), esc(k)) for v, k in cards)
+    card_html = "".join('<div class="card"><strong>%s</strong><span>%s</span></div>' % (esc(v), esc(k)) for v, k in cards)
     summary_reasons = [
         "line %s (<code>%s</code>): %s" % (esc(s["entry"].get("line", "?")), esc(s["entry"].get("text", "")),
                                             esc(s["detail"])) for s in failed_steps
