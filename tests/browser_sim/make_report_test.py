@@ -104,6 +104,9 @@ class ReportTest(unittest.TestCase):
             {"t_ms": 11, "event": "note", "text": hostile("note") + "\x01"},
             '{"t_ms": 12, "event": "note", "text": "lone \\ud800 surrogate"}\n',
             hostile("unreadable line") + "\n",
+            # Nesting deeper than any record, and deeper than the JSON reader goes; a time not a number.
+            '{"t_ms": NaN, "dir": "in", "name": "Deep", "routing": 1, "params": %s}\n' % ("[" * 300 + "]" * 300),
+            "[" * 100000 + "\n",
             {"t_ms": 13, "event": "session_end", "passed": False, "steps_run": 1, "steps": 2},
         ]
         http_log = [{"method": hostile("method"), "path": hostile("http path"),

@@ -22,6 +22,7 @@ import base64
 import hashlib
 import html
 import json
+import math
 import os
 import re
 import sys
@@ -29,6 +30,12 @@ import tempfile
 
 ROUTING_NONE = -2
 ROUTING_CONTROL = 0x7FFFFFFF
+
+# A session with more steps than this shows its step table folded.
+LONG_STEP_LIST = 80
+
+# Records nested deeper than this are not shown (no message's record comes close).
+MAX_DEPTH = 24
 
 # Above this size a debug.log is shown by its head and tail.
 DEBUG_LOG_LIMIT = 512 * 1024
@@ -65,11 +72,11 @@ def esc(value):
 
 
 def fmt_ms(ms):
-    return "%.1f" % ms if isinstance(ms, (int, float)) else "?"
+    return "%.1f" % ms if number(ms) is not None else "?"
 
 
 def fmt_duration(ms):
-    if not isinstance(ms, (int, float)):
+    if number(ms) is None:
         return "?"
     if ms >= 10000:
         return "%.1f s" % (ms / 1000)
@@ -93,20 +100,24 @@ def read_jsonl(path):
     """The objects of a JSON-lines file and, apart, the lines that are not one (number, text)."""
     entries, unreadable = [], []
     with open(path, "rb") as f:
-        for number, raw in enumerate(f, 1):
+        for line_number, raw in enumerate(f, 1):
             text = raw.decode("utf-8", "replace").rstrip("\r\n")
             if not text.strip():
                 continue
             try:
                 value = json.loads(text)
-            except ValueError:
+            except (ValueError, RecursionError):
                 value = None
             if isinstance(value, dict):
-                value["_line"] = number
+                value["_line"] = line_number
                 entries.append(value)
             else:
-                unreadable.append((number, text))
+                unreadable.append((line_number, text))
     return entries, unreadable
+
+
+def is_message(entry):
+    return "dir" in entry and "event" not in entry
 
 
 def step_kind(text):
@@ -121,7 +132,10 @@ def step_kind(text):
 
 
 def number(value):
-    return value if isinstance(value, (int, float)) and not isinstance(value, bool) else None
+    """value if it is a finite number, else None."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return None
+    return value if math.isfinite(value) else None
 
 
 class Session:
@@ -134,6 +148,7 @@ class Session:
         self.start = None
         self.end = None
         self.steps = []  # dicts: entry, kind, outcome, detail
+        self.step_of = {}  # id(step entry) -> its dict
         self.loose_failures = []  # failure entries that name no step that ran
         self.messages = []
         self.replies = {}  # id(request entry) -> reply entry, and id(reply) -> request
@@ -148,7 +163,7 @@ class Session:
         open_requests = {}
         for entry in self.entries:
             event = entry.get("event")
-            if "dir" in entry and event is None:
+            if is_message(entry):
                 self.messages.append(entry)
                 key = (entry.get("dir"), entry.get("name") or "(unknown type %s)" % entry.get("type"))
                 self.counts[key] = self.counts.get(key, 0) + 1
@@ -171,6 +186,7 @@ class Session:
                 text = str(entry.get("text", ""))
                 step = {"entry": entry, "kind": step_kind(text), "outcome": None, "detail": ""}
                 self.steps.append(step)
+                self.step_of[id(entry)] = step
                 last_step_of_line[entry.get("line")] = step
             elif event == "failure":
                 step = last_step_of_line.get(entry.get("line"))
@@ -299,6 +315,8 @@ def read_text_file(path, limit=DEBUG_LOG_LIMIT):
 
 def render_value(value, depth=0):
     """A decoded field as HTML: records as key/value tables, short lists inline."""
+    if depth > MAX_DEPTH:
+        return '<span class="v-empty">\u2026</span>'
     if value is None:
         return '<span class="v-null">null</span>'
     if isinstance(value, bool):
@@ -324,9 +342,17 @@ def render_value(value, depth=0):
     return esc(value)
 
 
+def compact(value):
+    """A value as one line of JSON."""
+    try:
+        return json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
+    except (ValueError, RecursionError):
+        return "\u2026"
+
+
 def preview(value, limit=140):
     """A one-line glimpse of a message's parameters."""
-    text = json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
+    text = compact(value)
     if len(text) > limit:
         text = text[:limit - 1] + "\u2026"
     return text
@@ -408,11 +434,6 @@ def message_row(session, entry):
 EVENT_WHO = {"host": "host", "window": "windows", "control": "control", "check": "session",
              "step": "scenario", "note": "session", "other": "?"}
 
-EVENT_SHOWN_KEYS = {
-    "step": (), "note": ("text",), "control_log": (),
-}
-
-
 def event_row(session, entry, shot_anchor):
     event = str(entry.get("event"))
     category = EVENT_CATEGORY.get(event, "other")
@@ -421,7 +442,7 @@ def event_row(session, entry, shot_anchor):
     text = ""
     details = ""
     if event == "step":
-        step = next((s for s in session.steps if s["entry"] is entry), None)
+        step = session.step_of.get(id(entry))
         outcome = step["outcome"] if step else ""
         text = '<span class="name">line %s</span> <code>%s</code> %s' % (
             esc(fields.get("line", "?")), esc(fields.get("text", "")),
@@ -454,9 +475,8 @@ def event_row(session, entry, shot_anchor):
         text = '<span class="name">screenshot</span> <a href="#%s">%s</a>' % (
             esc(shot_anchor or "screenshots"), esc(fields.get("path", "")))
     else:
-        pairs = " ".join('<span class="k">%s</span>=%s' % (esc(k), esc(
-            v if not isinstance(v, (list, dict)) else json.dumps(v, ensure_ascii=False)))
-            for k, v in fields.items())
+        pairs = " ".join('<span class="k">%s</span>=%s' % (esc(k), esc(v if isinstance(v, str) else compact(v)))
+                         for k, v in fields.items())
         text = '<span class="name">%s</span> <span class="fields">%s</span>' % (
             esc(event.replace("_", " ")), pairs)
         if event == "host_exit" and number(fields.get("code")) not in (None, 0):
@@ -518,7 +538,7 @@ def render_timeline(session, shot_anchors):
     anchors = []
     previous_t = None
     for entry in session.entries:
-        if "dir" in entry and "event" not in entry:
+        if is_message(entry):
             category, who, what, details = message_row(session, entry)
             label = "%s %s" % ("\u2190" if category == "in" else "\u2192",
                                entry.get("name") or "unknown type %s" % entry.get("type"))
@@ -537,10 +557,10 @@ def render_timeline(session, shot_anchors):
                     "<td>%s</td><td>%s%s</td></tr>"
                     % (entry["_line"], category, " bad" if bad else "", esc(fmt_ms(t)), esc(delta),
                        who, what, details))
-    for number_, text in session.unreadable:
+    for line_number, text in session.unreadable:
         rows.append('<tr class="c-other bad"><td class="t">?</td><td></td><td>'
                     '<span class="dir dir-ev">trace</span></td><td>line %d is not a JSON object: '
-                    "<code>%s</code></td></tr>" % (number_, esc(text[:2000])))
+                    "<code>%s</code></td></tr>" % (line_number, esc(text[:2000])))
     return rows, anchors
 
 
@@ -562,6 +582,10 @@ def render_steps(session):
     notes = [e for e in session.entries if e.get("event") == "note"]
     out = ('<table class="steps"><thead><tr><th>ms</th><th>line</th><th>step</th><th>outcome</th>'
            "</tr></thead><tbody>%s</tbody></table>" % "".join(rows))
+    if len(rows) > LONG_STEP_LIST:
+        # A long session's steps fold away, so the timeline is not pages below; what failed is in
+        # the summary above and marked in the timeline.
+        out = "<details><summary>all %d steps</summary>%s</details>" % (len(rows), out)
     if notes:
         out += '<div class="notes"><div class="sub">the scenario\'s notes</div><pre>%s</pre></div>' % esc(
             "\n".join(str(n.get("text", "")) for n in notes))
@@ -607,9 +631,9 @@ def render_http_log(path):
                     "</td></tr>" % (i, esc(request.get("method", "?")), esc(request.get("path", "?")),
                                     (" " + render_value(extra)) if extra else "",
                                     len(headers) if isinstance(headers, list) else 0, header_rows, body_text))
-    for number_, text in unreadable:
+    for line_number, text in unreadable:
         rows.append("<tr><td class=\"n\">?</td><td></td><td>line %d is not a JSON object: "
-                    "<code>%s</code></td><td></td></tr>" % (number_, esc(text[:2000])))
+                    "<code>%s</code></td><td></td></tr>" % (line_number, esc(text[:2000])))
     return ('<p class="small"><code>%s</code></p><table class="http"><thead><tr><th>#</th><th>method'
             "</th><th>path</th><th>headers and body</th></tr></thead><tbody>%s</tbody></table>"
             % (esc(path), "".join(rows)))
@@ -666,7 +690,7 @@ nav.toc a { margin-right: 14px; }
 .verdict { font-weight: 700; font-size: 15px; padding: 2px 10px; border-radius: 12px; color: #fff; }
 .verdict.passed { background: var(--ok); } .verdict.failed { background: var(--bad); }
 .cards { display: flex; flex-wrap: wrap; gap: 10px; margin: 12px 0 4px; }
-.card { border: 1px solid var(--line); border-radius: 6px; padding: 6px 12px; min-width: 120px;
+.card { border: 1px solid var(--line); border-radius: 6px; padding: 6px 12px; min-width: 110px;
         background: var(--bg2); }
 .card strong { display: block; font-size: 18px; }
 .card span { color: var(--muted); font-size: 12px; }
@@ -789,7 +813,7 @@ def render_page(session, trace_path, http_log, debug_log):
          if session.end else "%d" % len(session.steps), "steps run"),
         ("%d met, %d failed" % (outcomes.get("met", 0), outcomes.get("failed", 0)), "expectations"),
         ("%d seen, %d not" % (outcomes.get("seen", 0), outcomes.get("not seen", 0)), "looked for (reported only)"),
-        ("%d / %d" % (n_out, n_in), "messages browser \u2192 host / host \u2192 browser"),
+        ("%d \u2192 / %d \u2190" % (n_out, n_in), "messages to / from the host"),
         ("pid %s" % host.get("pid", "?") if host else "not started", "host"),
         ("exit code %s" % exit_code if session.host_exit else "no exit seen", "host's end"),
         (fmt_duration(session.duration_ms()), "session"),
