@@ -45,7 +45,7 @@ class Dom(html.parser.HTMLParser):
         self.text.append(data)
 
 
-def chromium(browser, args, timeout=40):
+def chromium(browser, args, timeout=25):
     with tempfile.TemporaryDirectory(prefix="report-chromium-") as profile:
         return subprocess.run([browser] + CHROMIUM_FLAGS + ["--user-data-dir=" + profile] + args,
                               capture_output=True, timeout=timeout, check=False)

@@ -664,7 +664,8 @@ def render_screenshots(session, trace_dir):
         uri, used = image_data_uri(path, trace_dir)
         caption = "%s ms: <code>%s</code>" % (esc(fmt_ms(entry.get("t_ms"))), esc(path))
         if uri is None:
-            parts.append('<figure id="%s"><figcaption>%s: %s</figcaption></figure>' % (anchor, caption, esc(used)))
+            parts.append('<figure id="%s"><figcaption>%s: %s</figcaption></figure>'
+                         % (anchor, caption, esc(used)))
             continue
         size = png_size(uri)
         dims = ' width="%d" height="%d"' % size if size else ""
@@ -812,14 +813,16 @@ def render_page(session, trace_path, http_log, debug_log):
         ("%s of %s" % (session.end.get("steps_run", "?"), session.end.get("steps", "?"))
          if session.end else "%d" % len(session.steps), "steps run"),
         ("%d met, %d failed" % (outcomes.get("met", 0), outcomes.get("failed", 0)), "expectations"),
-        ("%d seen, %d not" % (outcomes.get("seen", 0), outcomes.get("not seen", 0)), "looked for (reported only)"),
+        ("%d seen, %d not" % (outcomes.get("seen", 0), outcomes.get("not seen", 0)),
+         "looked for (reported only)"),
         ("%d \u2192 / %d \u2190" % (n_out, n_in), "messages to / from the host"),
         ("pid %s" % host.get("pid", "?") if host else "not started", "host"),
         ("exit code %s" % exit_code if session.host_exit else "no exit seen", "host's end"),
         (fmt_duration(session.duration_ms()), "session"),
         ("%d" % len(session.screenshots), "screenshots"),
     ]
-    card_html = "".join('<div class="card"><strong>%s</strong><span>%s</span></div>' % (esc(v), esc(k)) for v, k in cards)
+    card_html = "".join('<div class="card"><strong>%s</strong><span>%s</span></div>' % (esc(v), esc(k))
+                        for v, k in cards)
     summary_reasons = [
         "line %s (<code>%s</code>): %s" % (esc(s["entry"].get("line", "?")), esc(s["entry"].get("text", "")),
                                             esc(s["detail"])) for s in failed_steps
