@@ -8,6 +8,7 @@
 #include <shlwapi.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -399,7 +400,9 @@ void CBrowserWnd::OnCreate() {
 bool CBrowserWnd::CreateControl() {
   site_->SetThreadWindow(this);
   if (opener_) {
-    opener_url_ = opener_->GetCurrentUrl();
+    std::wstring opener_url = opener_->GetCurrentUrl();
+    std::lock_guard guard(site_->lock());
+    opener_url_ = std::move(opener_url);
     opener_url_copied_ = true;
   }
   const HWND parent = parent_hwnd_.load();
@@ -729,6 +732,61 @@ void CBrowserWnd::SetCurrentUrl(const std::wstring& url_in) {
   document_mode_.store(DocumentModePrefixes::Current().SelectsDocumentMode(url));
 }
 
+std::optional<std::wstring> CBrowserWnd::AcceptTitle(const std::wstring& text) {
+  if (closing_.load() || !site_) return std::nullopt;
+  std::lock_guard guard(site_->lock());
+  std::wstring title = showing_about_blank_ ? std::wstring(L"about:blank") : text;
+  title.resize(std::min(title.size(), kMaxDisplayChars));
+  if (title == display_text_) return std::nullopt;
+  display_text_ = title;
+  return title;
+}
+
+bool CBrowserWnd::TakeRecentCtrlClick() noexcept {
+  constexpr DWORD kCtrlClickMs = 1000;
+  const bool recent =
+      ctrl_click_ && ctrl_click_time_ != 0 && ::GetTickCount() - ctrl_click_time_ < kCtrlClickMs;
+  if (recent) {
+    ctrl_click_ = false;
+    ctrl_click_time_ = 0;
+  }
+  return recent;
+}
+
+void CBrowserWnd::UiActivateOnce() {
+  if (!ui_activation_pending_.exchange(false) || !ole_object_) return;
+  CallControl([&] {
+    return SUCCEEDED(
+        ole_object_->DoVerb(OLEIVERB_UIACTIVATE, nullptr, nullptr, -1, nullptr, nullptr));
+  });
+}
+
+void CBrowserWnd::ReapplyZoom() {
+  if (zoom_text_ != L"100%") Zoom(zoom_text_, true);
+}
+
+std::wstring CBrowserWnd::display_text() const {
+  if (!site_) return std::wstring();
+  std::lock_guard guard(site_->lock());
+  return display_text_;
+}
+
+void CBrowserWnd::ForgetOpenerUrl() noexcept {
+  if (!site_) return;
+  std::lock_guard guard(site_->lock());
+  if (!opener_url_copied_) return;
+  opener_url_.clear();
+  opener_url_copied_ = false;
+}
+
+base::win::ComPtr<IDispatch> CBrowserWnd::Document() const {
+  base::win::ComPtr<IDispatch> document;
+  if (browser_) {
+    CallControl([&] { return SUCCEEDED(browser_->get_Document(document.Put())); });
+  }
+  return document;
+}
+
 bool CBrowserWnd::IsControlErrorPage(const std::wstring& url) {
   return StartsWithNoCase(url, L"res://") && (url.find(L"ieframe.dll/") != std::wstring::npos ||
                                               url.find(L"shdoclc.dll/") != std::wstring::npos);
@@ -961,6 +1019,8 @@ LRESULT CBrowserWnd::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       case kMsgGoForward:
         for (WPARAM i = 0; i < wparam && browser_; ++i) {
           if (!CallControl([&] { return SUCCEEDED(browser_->GoForward()); })) break;
+          // The control's back list grows by a page that is not new: its commit takes none.
+          if (event_sink_) event_sink_->CountReplayedForwardStep();
         }
         return XWnd::WindowProc(window, message, wparam, lparam);
       case kMsgFavIconDownloaded:

@@ -194,6 +194,20 @@ class CBrowserWnd : public XWnd {
   bool PreTranslateMessage(MSG& message);
   bool PreTranslateMouse(MSG& message);
 
+  // --- For the control's event sink (control thread).
+  // The title a page's TitleChange shows ("about:blank" while showing about:blank, else text),
+  // stored as the display text (at most 259 characters) when it differs from it: the stored
+  // text, or nothing when it is unchanged or the window is closing.
+  [[nodiscard]] std::optional<std::wstring> AcceptTitle(const std::wstring& text);
+  // A Ctrl-click less than 1000 ms ago, taken once: the link it started opens in a new tab.
+  [[nodiscard]] bool TakeRecentCtrlClick() noexcept;
+  // The first completed navigation gives the control the input focus, once.
+  void UiActivateOnce();
+  // A new document gets the zoom the user chose for the view (when other than 100%).
+  void ReapplyZoom();
+  // Any thread: the display text (under the site's lock).
+  [[nodiscard]] std::wstring display_text() const;
+
   // Whether a document URL is one of the control's own error pages.
   [[nodiscard]] static bool IsControlErrorPage(const std::wstring& url);
 
@@ -205,6 +219,10 @@ class CBrowserWnd : public XWnd {
   // Control thread: posts a notice to the main thread's window; false when it did not go.
   bool PostToMainThread(UINT message, WPARAM wparam, LPARAM lparam) const noexcept;
   [[nodiscard]] CWebBrowser* site() const noexcept { return site_; }
+  // Any thread: the opener's address copied at creation is no longer needed.
+  void ForgetOpenerUrl() noexcept;
+  // Control thread: the control's document, or null.
+  [[nodiscard]] base::win::ComPtr<IDispatch> Document() const;
 
  private:
   static unsigned __stdcall ControlThreadMain(void* self) noexcept;
@@ -245,10 +263,10 @@ class CBrowserWnd : public XWnd {
   CBrowserWnd* opener_ = nullptr;
   HWND server_window_ = nullptr;
   WNDPROC server_previous_proc_ = nullptr;
-  std::wstring current_url_;  // under the site's lock
-  std::wstring display_text_;  // under the site's lock
-  std::wstring opener_url_;
-  bool opener_url_copied_ = false;
+  std::wstring current_url_;        // under the site's lock
+  std::wstring display_text_;       // under the site's lock
+  std::wstring opener_url_;         // under the site's lock
+  bool opener_url_copied_ = false;  // under the site's lock
   std::wstring zoom_text_ = L"100%";
   std::atomic<bool> document_mode_ = false;
   std::atomic<std::int32_t> visibility_ = kHidden;

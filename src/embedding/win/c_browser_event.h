@@ -1,11 +1,14 @@
 // CBrowserEvent: a view's sink for the WebBrowser control's events (DWebBrowserEvents2). Owned by
 // the view's hosting window and used on its control thread only; it counts no references.
 //
-// This sink connects to the control, so that the control has a listener from its in-place
-// activation to its teardown, and handles the events the hosting window itself depends on: a
-// page asking for a new window (the hosting window gets one from the main thread) and the end of
-// the about:blank load that finishes a teardown. The other events reach the hosting window's
-// virtual operations as the navigation code adds them.
+// It turns the control's events into calls on the hosting window's virtual operations: commits
+// (with the travel log telling whether the control's history grew), frame navigations, titles,
+// status text, the security state, failed navigations, and pages asking for new windows. It
+// also filters navigations: "about:" addresses other than about:blank show about:blank, and a
+// Ctrl-clicked link opens in a new tab through the browser.
+//
+// Every argument is checked (count and type) before it is read; a missing or mistyped one makes
+// the event a no-op. Texts from the page are bounded before they go further.
 #ifndef TESSEL_EMBEDDING_WIN_C_BROWSER_EVENT_H_
 #define TESSEL_EMBEDDING_WIN_C_BROWSER_EVENT_H_
 
@@ -14,6 +17,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "base/win/com_ptr.h"
 
@@ -45,6 +49,12 @@ class CBrowserEvent : public IDispatch {
   [[nodiscard]] int teardown_flag() const noexcept { return teardown_flag_.load(); }
   void set_teardown_flag(int value) noexcept { teardown_flag_.store(value); }
 
+  // The status of a failed navigation that is no failure.
+  static constexpr std::int32_t kNoNavigateError = 200;
+  // Control thread, for each single GoForward of a history replay: the control's back list grows
+  // by one entry that is no new page.
+  void CountReplayedForwardStep() noexcept { ++previous_back_count_; }
+
   // The operation behind the hosting window's message 0x9402.
   virtual void OnWindowMessage(WPARAM wparam, LPARAM lparam);
 
@@ -62,12 +72,30 @@ class CBrowserEvent : public IDispatch {
                       VARIANT* result, EXCEPINFO* exception, UINT* arg_error) override;
 
  private:
+  enum class FrameKind { kNone, kTopLevel, kSubFrame, kFailed };
+
   void OnNewWindow(DISPPARAMS& params, bool popup);
+  void OnNewWindow3(DISPPARAMS& params);
+  void OnStatusTextChange(DISPPARAMS& params);
+  void OnTitleChange(DISPPARAMS& params);
+  void OnBeforeNavigate2(DISPPARAMS& params);
+  void HandleNavigateComplete2(DISPPARAMS& params);
+  void HandleNavigateError(DISPPARAMS& params);
+  void OnDocumentComplete(DISPPARAMS& params);
+  void OnSetSecureLockIcon(DISPPARAMS& params);
+  // Whether frame is the control itself (the top-level frame) or one of its frames.
+  [[nodiscard]] FrameKind KindOf(IDispatch* frame) const;
+  // The control's back-entry count from its travel log; 0 without one.
+  [[nodiscard]] std::uint32_t BackCount() const;
 
   base::win::ComPtr<IConnectionPoint> connection_point_;
   DWORD cookie_ = 0;
   CBrowserWnd* window_ = nullptr;
   std::atomic<int> teardown_flag_ = 1;
+  std::int32_t last_security_state_ = 0;
+  std::uint32_t previous_back_count_ = 0;
+  bool top_level_seen_ = false;
+  std::int32_t last_navigate_error_ = kNoNavigateError;
 };
 
 #endif  // TESSEL_EMBEDDING_WIN_C_BROWSER_EVENT_H_

@@ -28,12 +28,12 @@
 #include <string>
 
 #include "base/ref_counted.h"
-#include "host/win/send_gate.h"
 #include "embedding/win/x_wnd.h"
 #include "host/win/message_router_ie.h"
+#include "host/win/send_gate.h"
+#include "ipc/ipc_message.h"
 #include "ipc/win/blocking_channel.h"
 #include "ipc/win/ipc_channel_win.h"
-#include "ipc/ipc_message.h"
 #include "ipc/win/reply_filter.h"
 
 namespace base {

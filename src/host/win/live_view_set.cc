@@ -21,10 +21,10 @@ struct PendingRequest {
 
 struct Views {
   base::CriticalSection lock;
-  std::set<LiveView*> live;                                  // under lock
-  std::set<LiveView*> exit_marked;                           // under lock: one notice a view
-  std::map<std::uint32_t, PendingExit> exits;                // under lock
-  std::map<std::uint32_t, PendingRequest> window_requests;   // under lock
+  std::set<LiveView*> live;                                 // under lock
+  std::set<LiveView*> exit_marked;                          // under lock: one notice a view
+  std::map<std::uint32_t, PendingExit> exits;               // under lock
+  std::map<std::uint32_t, PendingRequest> window_requests;  // under lock
 };
 
 // Never destroyed: views may outlive static destruction.

@@ -10,9 +10,9 @@
 
 #include <mutex>
 
-#include "base/win/critical_section.h"
 #include "base/ref_counted.h"
 #include "base/win/com_ptr.h"
+#include "base/win/critical_section.h"
 
 class NewWindowRequest : public base::RefCountedThreadSafe<NewWindowRequest> {
  public:
@@ -44,8 +44,8 @@ class NewWindowRequest : public base::RefCountedThreadSafe<NewWindowRequest> {
 
   const bool popup_;
   base::CriticalSection lock_;
-  bool abandoned_ = false;  // under lock_
-  bool delivered_ = false;  // under lock_
+  bool abandoned_ = false;             // under lock_
+  bool delivered_ = false;             // under lock_
   base::win::ComPtr<IStream> stream_;  // under lock_
 };
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "host/page_id_source.h"
+
 namespace process_globals {
 namespace {
 
@@ -9,7 +11,6 @@ HINSTANCE g_module_instance = nullptr;
 HINSTANCE g_resource_instance = nullptr;
 std::wstring* g_profile_path = nullptr;  // never freed: read until the process ends
 std::int32_t g_browser_process_id = 0;
-std::atomic<std::int32_t> g_next_page_id{1};
 std::atomic<bool> g_discard_cache{false};
 
 }  // namespace
@@ -40,9 +41,11 @@ void SetBrowserProcessId(std::int32_t process_id) noexcept { g_browser_process_i
 
 std::int32_t BrowserProcessId() noexcept { return g_browser_process_id; }
 
-void SetNextPageId(std::int32_t next_page_id) noexcept { g_next_page_id.store(next_page_id); }
+void SetNextPageId(std::int32_t next_page_id) noexcept {
+  PageIdSource::Process().Set(next_page_id);
+}
 
-std::int32_t NextPageId() noexcept { return g_next_page_id.load(); }
+std::int32_t NextPageId() noexcept { return PageIdSource::Process().Peek(); }
 
 void SetDiscardCache(bool discard) noexcept { g_discard_cache.store(discard); }
 

@@ -1,13 +1,22 @@
 #include "host/win/render_view_ie.h"
 
+#include <mshtml.h>
+
+#include <algorithm>
 #include <set>
 
+#include "base/win/scoped_bstr.h"
+#include "base/win/text_conversion.h"
 #include "base/win/wide.h"
 #include "embedding/win/c_web_browser.h"
+#include "host/error_page_url.h"
+#include "host/navigation_url.h"
+#include "host/page_id_source.h"
 #include "host/win/child_thread_ie.h"
 #include "host/win/live_view_set.h"
 #include "host/win/process_globals.h"
 #include "host/win/render_view_visitor_ie.h"
+#include "hosting_window/window_record_registry.h"
 #include "ipc/ipc_dispatch.h"
 #include "ipc/messages/view_host_messages.h"
 #include "ipc/messages/view_messages.h"
@@ -36,11 +45,25 @@ HWND ToHwnd(std::uint32_t handle) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
-std::wstring WideSpec(const GURL& url) {
-  return base::win::WidenAscii(url.possibly_invalid_spec());
+bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+// A form post's content type, as the control expects it in its headers.
+constexpr wchar_t kFormPostHeaders[] = L"Content-Type:application/x-www-form-urlencoded\r\n";
+// Titles longer than this are cut.
+constexpr std::size_t kMaxTitleChars = 4096;
+// The browser's answer to ViewHostMsg_QueryEngine that keeps an address in this engine.
+constexpr std::int32_t kThisEngine = 2;
+// Show policies of links that open elsewhere.
+constexpr std::int32_t kForegroundTabPolicy = 3;
+constexpr std::int32_t kBackgroundTabPolicy = 4;
+
+GURL UrlOf(const std::wstring& text) {
+  return GURL(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
-bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+std::u16string Utf16Of(const std::wstring& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size());
+}
 
 }  // namespace
 
@@ -48,7 +71,10 @@ bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
 RenderView_IE::RenderView_IE(ChildThread_IE* render_thread, const PagePrefs& prefs,
                              std::int64_t creation_cookie)
-    : RenderWidget_IE(render_thread), creation_prefs_(prefs), creation_cookie_(creation_cookie) {}
+    : RenderWidget_IE(render_thread),
+      navigation_(*this, PageIdSource::Process()),
+      creation_prefs_(prefs),
+      creation_cookie_(creation_cookie) {}
 
 base::RefPtr<RenderView_IE> RenderView_IE::Create(ChildThread_IE* render_thread, HWND parent,
                                                   std::int32_t opener_id, const PagePrefs& prefs,
@@ -263,9 +289,38 @@ void RenderView_IE::OnPrint() {
 }
 
 void RenderView_IE::OnNavigate(const ViewMsg_Navigate_Params& params) {
-  // Page ids, history and the messages of a navigation belong to the navigation code; here the
-  // control is only sent to the URL.
-  static_cast<void>(Navigate(WideSpec(params.url), false, false, false));
+  // An address that does not parse is navigated to as nothing (and so commits nothing).
+  const std::string url = params.url.is_valid() ? params.url.spec() : std::string();
+  const bool reload = params.navigation_type == 0 || params.navigation_type == 1;
+  if (reload && !GetCurrentUrl().empty()) {
+    RunMarshalledCommand(0, MAKELONG(6, kMarshalledCommandTag));
+    DidStopLoading();
+    return;
+  }
+  ViewNavigation::Request request;
+  request.page_id = params.page_id;
+  request.url = url;
+  request.history = !params.history_key.empty();
+  request.typed = params.transition == 1;
+  if (navigation_.OnBrowserRequest(request) == ViewNavigation::RequestOutcome::kReplayed) {
+    DidStopLoading();
+    return;
+  }
+  const std::wstring wide_url = base::win::WidenAscii(url);
+  if (params.post_data.empty()) {
+    static_cast<void>(CBrowserWnd::Navigate(wide_url, false, true, false));
+    return;
+  }
+  const HWND window = hwnd();
+  if (!window) return;
+  auto record = std::make_unique<NavigationRecord>();
+  record->url = wide_url;
+  record->post_data = params.post_data;
+  record->headers = kFormPostHeaders;
+  const std::uintptr_t key = WindowRecordRegistry::Hand(window, std::move(record));
+  if (!::PostMessageW(window, kMsgNavigation, key, kNavigationMark)) {
+    static_cast<void>(WindowRecordRegistry::Take<NavigationRecord>(window, key));
+  }
 }
 
 void RenderView_IE::OnStop() {
@@ -285,7 +340,13 @@ void RenderView_IE::OnSetPendingUrlZoom(const GURL& url, std::int32_t level) {
   pending_url_zooms_[url.possibly_invalid_spec()] = level;
 }
 void RenderView_IE::OnSetPageEncoding(const std::string& /*encoding*/) {}
-void RenderView_IE::OnTargetUrlAck() {}
+void RenderView_IE::OnTargetUrlAck() {
+  std::lock_guard guard(target_url_lock_);
+  if (target_url_state_ == 2) {
+    Send(std::make_unique<ViewHostMsg_UpdateTargetURL>(routing_id_, page_id(), queued_target_url_));
+  }
+  target_url_state_ = 0;
+}
 void RenderView_IE::OnCaptureThumbnail(const GURL& url) {
   thumbnail_url_ = url;
   thumbnail_requested_ = true;
@@ -297,14 +358,9 @@ void RenderView_IE::OnReloadCurrentUrl() {
   static_cast<void>(Navigate(GetCurrentUrl(), false, false, false));
 }
 
-void RenderView_IE::OnSkipPageIds(std::int32_t count) {
-  const std::int64_t next = static_cast<std::int64_t>(process_globals::NextPageId()) + count + 1;
-  if (std::in_range<std::int32_t>(next)) {
-    process_globals::SetNextPageId(static_cast<std::int32_t>(next));
-  }
-}
+void RenderView_IE::OnSkipPageIds(std::int32_t count) { PageIdSource::Process().Skip(count); }
 
-void RenderView_IE::OnSetErrorPageBaseUrl(const GURL& url) { error_page_base_url_ = url; }
+void RenderView_IE::OnSetErrorPageBaseUrl(const GURL& url) { navigation_.SetErrorPageBase(url); }
 
 void RenderView_IE::OnGetApplicationInfo(std::int32_t page_id) {
   Send(std::make_unique<ViewHostMsg_DidGetApplicationInfo>(routing_id_, page_id,
@@ -442,4 +498,126 @@ void RenderView_IE::ResizeTo(int width, int height) {
   params.view_size = gfx::Size(width, height);
   params.flags = 1;
   Send(std::make_unique<ViewHostMsg_UpdateRect>(routing_id_, params));
+}
+
+// --- Navigation ----------------------------------------------------------------------------------
+
+void RenderView_IE::OnNavigateComplete(const std::wstring& url, bool new_entry, bool typed) {
+  navigation_.OnNavigateComplete(base::win::ToUtf8Lossy(url), new_entry, typed);
+}
+
+void RenderView_IE::OnInPageNavigate(const std::wstring& url) {
+  navigation_.OnInPageNavigate(base::win::ToUtf8Lossy(url));
+}
+
+void RenderView_IE::OnDocumentComplete() { DidStopLoading(); }
+
+void RenderView_IE::OnNavigateError(std::int32_t status) {
+  const std::wstring current = GetCurrentUrl();
+  const GURL error_page = BuildErrorPageUrl(UrlOf(current), status, navigation_.error_page_base());
+  // No alternate page (https, no base): the control's own error page stays.
+  if (!error_page.is_valid()) return;
+  if (IsSameNavigationUrl(error_page.spec(), base::win::ToUtf8Lossy(current))) return;
+  Stop();
+  const auto document = Document().As<IHTMLDocument2>();
+  if (!document) return;
+  base::win::ComPtr<IHTMLLocation> location;
+  if (FAILED(document->get_location(location.Put())) || !location) return;
+  // Replaces the failed entry in the control's history.
+  base::win::ScopedBstr address(base::win::WidenAscii(error_page.spec()).c_str());
+  static_cast<void>(location->replace(address.Get()));
+}
+
+void RenderView_IE::OnTitleChange(const std::wstring& title) {
+  Send(std::make_unique<ViewHostMsg_UpdateTitle>(routing_id_, page_id(),
+                                                 Utf16Of(title.substr(0, kMaxTitleChars))));
+}
+
+void RenderView_IE::OnStatusText(const std::wstring& text) {
+  // Only link addresses; an empty text means the mouse left the link.
+  if (!text.empty() && (text.size() < 4 ||
+                        ::CompareStringOrdinal(text.c_str(), 4, L"http", 4, TRUE) != CSTR_EQUAL)) {
+    return;
+  }
+  const GURL url = text.empty() ? GURL() : UrlOf(text);
+  std::lock_guard guard(target_url_lock_);
+  if (url == last_target_url_) return;
+  if (target_url_state_ == 1 || target_url_state_ == 2) {
+    queued_target_url_ = url;
+    target_url_state_ = 2;
+    return;
+  }
+  Send(std::make_unique<ViewHostMsg_UpdateTargetURL>(routing_id_, page_id(), url));
+  last_target_url_ = url;
+  target_url_state_ = 1;
+}
+
+void RenderView_IE::OnSecurityIcon(std::int32_t icon) {
+  Send(std::make_unique<ViewHostMsg_SetSecurityIcon>(routing_id_, page_id(),
+                                                     static_cast<std::uint32_t>(icon)));
+}
+
+bool RenderView_IE::ShouldBrowseInControl(const std::wstring& url,
+                                          const std::wstring& /*referrer*/) {
+  const GURL address = UrlOf(url);
+  if (!address.SchemeIsHTTPOrHTTPS()) return true;
+  std::int32_t engine = 0;
+  if (Send(std::make_unique<ViewHostMsg_QueryEngine>(address, engine)) && engine == kThisEngine) {
+    return true;
+  }
+  OpenInBrowser(address, GURL(), kBackgroundTabPolicy);
+  return false;
+}
+
+bool RenderView_IE::Navigate(const std::wstring& url, bool in_new_window, bool delete_cache_entry,
+                             bool force) {
+  if (!in_new_window) return CBrowserWnd::Navigate(url, false, delete_cache_entry, force);
+  if (url.empty()) return false;
+  std::int32_t policy = force ? kForegroundTabPolicy : kBackgroundTabPolicy;
+  if (KeyHeld(VK_SHIFT)) policy = kBackgroundTabPolicy;
+  OpenInBrowser(UrlOf(url), UrlOf(GetCurrentUrl()), policy);
+  return true;
+}
+
+void RenderView_IE::OpenInBrowser(const GURL& url, const GURL& referrer, std::int32_t policy) {
+  Send(std::make_unique<ViewHostMsg_OpenURL>(
+      routing_id_, url, referrer,
+      static_cast<WindowOpenDisposition>(DispositionForPolicy(policy))));
+}
+
+// --- NavigationHost ------------------------------------------------------------------------------
+
+std::string RenderView_IE::CurrentAddress() { return base::win::ToUtf8Lossy(GetCurrentUrl()); }
+
+void RenderView_IE::SetCurrentAddress(const std::string& url) {
+  const std::wstring wide = base::win::FromUtf8Lossy(url);
+  SetCurrentUrl(wide);
+  if (GetCurrentUrl() == wide) ForgetOpenerUrl();
+}
+
+void RenderView_IE::SendFrameNavigate(const std::string& url, std::int32_t page_id,
+                                      std::int32_t transition) {
+  ViewHostMsg_FrameNavigate_Params params;
+  params.page_id = page_id;
+  params.url = GURL(url);
+  params.transition = transition;
+  params.field6 = true;
+  params.mime_type = "text/html";
+  params.status_code = 200;
+  Send(std::make_unique<ViewHostMsg_FrameNavigate>(routing_id_, params));
+  Send(std::make_unique<ViewHostMsg_UpdateState>(routing_id_, page_id, "backforward"));
+}
+
+void RenderView_IE::SendDidStartLoading() { DidStartLoading(); }
+
+void RenderView_IE::SendDisplayTextAsTitle(std::int32_t page_id) {
+  Send(std::make_unique<ViewHostMsg_UpdateTitle>(routing_id_, page_id, Utf16Of(display_text())));
+}
+
+void RenderView_IE::PostGoBack() {
+  if (const HWND window = hwnd()) ::PostMessageW(window, kMsgGoBack, 1, 0);
+}
+
+void RenderView_IE::PostGoForward() {
+  if (const HWND window = hwnd()) ::PostMessageW(window, kMsgGoForward, 1, 0);
 }

@@ -21,20 +21,26 @@
 #include <vector>
 
 #include "base/ref_counted.h"
+#include "base/win/critical_section.h"
+#include "host/navigation_host.h"
+#include "host/view_navigation.h"
 #include "host/win/live_view.h"
 #include "host/win/new_window_request.h"
 #include "host/win/render_widget_ie.h"
 #include "hosting_window/c_browser_wnd.h"
+#include "ipc/messages/find_options.h"
 #include "ipc/messages/page_prefs.h"
 #include "ipc/messages/view_msg_close_page_params.h"
 #include "ipc/messages/view_msg_navigate_params.h"
-#include "ipc/messages/find_options.h"
 #include "url/gurl.h"
 
 class RenderViewVisitor_IE;
 struct ViewMsg_CreateView_Params;
 
-class RenderView_IE : public RenderWidget_IE, public CBrowserWnd, public LiveView {
+class RenderView_IE : public RenderWidget_IE,
+                      public CBrowserWnd,
+                      public LiveView,
+                      private NavigationHost {
  public:
   // Shared by a view and the views it opens; the last view of the group frees it.
   struct ViewGroup {
@@ -95,6 +101,19 @@ class RenderView_IE : public RenderWidget_IE, public CBrowserWnd, public LiveVie
   bool PreTranslateKey(const MSG& message) override;
   void ResizeTo(int width, int height) override;
   [[nodiscard]] base::win::ComPtr<IDispatch> RequestWindowForPage(bool popup) override;
+  // Navigation: commits, frame navigations, the page's reports, failures, links that must open in
+  // the browser.
+  void OnNavigateComplete(const std::wstring& url, bool new_entry, bool typed) override;
+  void OnInPageNavigate(const std::wstring& url) override;
+  void OnDocumentComplete() override;
+  void OnNavigateError(std::int32_t status) override;
+  void OnTitleChange(const std::wstring& title) override;
+  void OnStatusText(const std::wstring& text) override;
+  void OnSecurityIcon(std::int32_t icon) override;
+  [[nodiscard]] bool ShouldBrowseInControl(const std::wstring& url,
+                                           const std::wstring& referrer) override;
+  bool Navigate(const std::wstring& url, bool in_new_window, bool delete_cache_entry,
+                bool force) override;
 
   // --- LiveView.
   void AddReference() override { AddRef(); }
@@ -103,7 +122,8 @@ class RenderView_IE : public RenderWidget_IE, public CBrowserWnd, public LiveVie
 
   [[nodiscard]] const PagePrefs& creation_prefs() const noexcept { return creation_prefs_; }
   [[nodiscard]] std::int64_t creation_cookie() const noexcept { return creation_cookie_; }
-  [[nodiscard]] const GURL& error_page_base_url() const noexcept { return error_page_base_url_; }
+  [[nodiscard]] GURL error_page_base_url() const { return navigation_.error_page_base(); }
+  [[nodiscard]] std::int32_t page_id() const { return navigation_.page_id(); }
 
  private:
   RenderView_IE(ChildThread_IE* render_thread, const PagePrefs& prefs,
@@ -132,11 +152,24 @@ class RenderView_IE : public RenderWidget_IE, public CBrowserWnd, public LiveVie
   void OnShouldClose();
   void OnClosePage(const ViewMsg_ClosePage_Params& params);
 
-  std::int32_t page_id_ = -1;
-  std::vector<std::int32_t> back_list_;
-  std::vector<std::int32_t> forward_list_;
-  GURL error_page_base_url_;
-  std::int32_t target_url_state_ = 0;
+  // Sends ViewHostMsg_OpenURL: the browser opens url elsewhere, as the show policy asks.
+  void OpenInBrowser(const GURL& url, const GURL& referrer, std::int32_t policy);
+
+  // NavigationHost (called with the navigation lock held).
+  std::string CurrentAddress() override;
+  void SetCurrentAddress(const std::string& url) override;
+  void SendFrameNavigate(const std::string& url, std::int32_t page_id,
+                         std::int32_t transition) override;
+  void SendDidStartLoading() override;
+  void SendDisplayTextAsTitle(std::int32_t page_id) override;
+  void PostGoBack() override;
+  void PostGoForward() override;
+
+  ViewNavigation navigation_;
+  // The link under the mouse, flow-controlled by the browser's ViewMsg_TargetUrlAck: the control
+  // thread reports, the main thread acknowledges.
+  base::CriticalSection target_url_lock_;
+  std::int32_t target_url_state_ = 0;  // 0 idle, 1 sent, 2 sent and another queued
   GURL last_target_url_;
   GURL queued_target_url_;
   GURL thumbnail_url_;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/win/message_loop.h"
 #include "base/runnable_method.h"
+#include "base/win/message_loop.h"
 #include "host/win/child_process_ie.h"
 #include "host/win/child_thread_ie.h"
 #include "ipc/ipc_dispatch.h"

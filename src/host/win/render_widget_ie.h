@@ -19,8 +19,8 @@
 #include "gfx/size.h"
 #include "host/win/send_gate.h"
 #include "ipc/data_blob.h"
-#include "ipc/win/ipc_channel_win.h"
 #include "ipc/ipc_message.h"
+#include "ipc/win/ipc_channel_win.h"
 
 class ChildThread_IE;
 

@@ -5,7 +5,8 @@
 //
 //   base::RefPtr<SendGate> gate = main_thread.send_gate();   // any thread keeps it
 //   gate->Send(std::move(message));                          // false once closed
-//   gate->Close();                                           // main thread, before the channel goes
+//   gate->Close();                                           // main thread, before the channel
+//   goes
 #ifndef TESSEL_HOST_WIN_SEND_GATE_H_
 #define TESSEL_HOST_WIN_SEND_GATE_H_
 
