@@ -4,7 +4,8 @@
 # (browser_sim.exe, tools/browser_sim) running the bundled scenario
 # tools/browser_sim/scenarios/demo.scenario; the page comes from the test suite's loopback server.
 # Prints the simulator's steps and summary, the messages of the trace, and where the trace, the
-# screenshot and the host's debug.log are.
+# screenshot and the host's debug.log are; last, the path of report.html, the whole session as one
+# page (tools/browser_sim/make_report.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -52,4 +53,11 @@ echo "  trace (one JSON line per message and event): $out/trace.jsonl"
 echo "  screenshot of the browser's frame window:    $out/screenshot.png"
 echo "  the host's debug.log:                        $out/host/debug.log$([ -s "$out/host/debug.log" ] || echo ' (empty: nothing unusual happened)')"
 echo "  HTTP requests the loopback server saw:       $requests ($out/http_requests.jsonl)"
+echo
+echo "=== the session as one page: steps, timeline, decoded messages, screenshot, logs"
+if python3 tools/browser_sim/make_report.py "$out/trace.jsonl"; then
+  echo "  open in a browser: $out/report.html"
+else
+  echo "  no report: the trace could not be read"
+fi
 exit $rc

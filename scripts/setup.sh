@@ -11,6 +11,7 @@ packages=(
   qemu-user g++-multilib
   unicode-data unicode-idna
   python3 file ca-certificates
+  chromium
 )
 
 missing=()
