@@ -119,7 +119,7 @@ CBrowserWnd::~CBrowserWnd() {
 
 void CBrowserWnd::OnThumbnail(const SkBitmap& /*bitmap*/) {}
 void CBrowserWnd::OnScriptError(VARIANT* /*error*/) {}
-void CBrowserWnd::OnNavigateError(std::int32_t /*status*/) {}
+void CBrowserWnd::OnNavigateError(std::int32_t /*status*/, const std::wstring& /*failed_url*/) {}
 
 std::int32_t CBrowserWnd::QueryReserved7(std::intptr_t /*a*/, std::intptr_t /*b*/,
                                          std::int32_t* out) {

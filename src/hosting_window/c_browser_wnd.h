@@ -85,7 +85,8 @@ class CBrowserWnd : public XWnd {
   [[nodiscard]] virtual std::int32_t GetRoutingId() const = 0;
   virtual void OnThumbnail(const SkBitmap& bitmap);
   virtual void OnScriptError(VARIANT* error);
-  virtual void OnNavigateError(std::int32_t status);
+  // The control showed its own error page for failed_url (may be empty when unknown).
+  virtual void OnNavigateError(std::int32_t status, const std::wstring& failed_url);
   virtual std::int32_t QueryReserved7(std::intptr_t a, std::intptr_t b, std::int32_t* out);
   virtual void FocusServerWindow(std::int32_t unused);
   virtual void PostFocusServerWindow(std::int32_t flag);

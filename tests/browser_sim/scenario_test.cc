@@ -101,6 +101,8 @@ TEST(ScenarioTest, ReadsTheStepsThatLookAtTheHostsWindowsAndControl) {
        "call", "DoVerb", 0, 2, std::nullopt},
       {"expect control site OnInPlaceActivate within 3 s", StepKind::kExpectControl, 0, "site",
        "OnInPlaceActivate", 0, 0, 3000},
+      {"expect no ViewHostMsg_FrameNavigate on tab 1 with url~=error for 1 s", StepKind::kExpectNo,
+       0, "", "ViewHostMsg_FrameNavigate", 0, 1, 1000},
       {"expect no control note ServerKey with key=70 for 1 s", StepKind::kExpectNoControl, 0,
        "note", "ServerKey", 0, 1, 1000},
       {"press ctrl+F in tab 1", StepKind::kPressKey, 1, "ctrl+F", "", 0, 0, std::nullopt},

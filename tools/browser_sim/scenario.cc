@@ -511,6 +511,8 @@ std::string ParseMessageExpectation(Cursor& in, Step& step, StepKind kind);
 std::string ParseWindowExpectation(Cursor& in, Step& step, bool none);
 std::string ParseControlExpectation(Cursor& in, Step& step, bool none);
 
+std::string ParseConditions(Cursor& in, Step& step);
+
 std::string ParseExpect(Cursor& in, Step& step) {
   if (in.Word("window")) return ParseWindowExpectation(in, step, false);
   if (in.Word("control")) return ParseControlExpectation(in, step, false);
@@ -523,6 +525,7 @@ std::string ParseExpect(Cursor& in, Step& step) {
     step.kind = StepKind::kExpectNo;
     step.name = *name;
     if (std::string error = ParseOnTab(in, step); !error.empty()) return error;
+    if (std::string error = ParseConditions(in, step); !error.empty()) return error;
     if (!in.Word("for")) return "expected \"for D\"";
     step.duration_ms = in.Duration();
     if (!step.duration_ms) return kDurationExpected;

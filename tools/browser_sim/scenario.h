@@ -40,8 +40,8 @@
 //   expect NAME [on tab N] [with FIELD=VALUE|FIELD~=PART ...] [within D]
 //   look for NAME [on tab N] [with ...] [within D]   as expect, but only reported: for what may
 //                                   not exist yet
-//   expect nothing for D            expect no NAME [on tab N] for D   (both also fail when the
-//                                   host exits or its pipe breaks meanwhile)
+//   expect nothing for D            expect no NAME [on tab N] [with ...] for D   (both also fail
+//                                   when the host exits or its pipe breaks meanwhile)
 //   expect cookies for URL are TEXT [as script]
 //   expect host exit [code C] [within D]
 //   expect host running             the host has not exited and its pipe is open

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "base/win/scoped_bstr.h"
 #include "base/win/scoped_variant.h"
@@ -86,6 +87,7 @@ void CBrowserEvent::Disconnect() {
   top_level_seen_ = false;
   top_navigation_pending_ = false;
   last_navigate_error_ = kNoNavigateError;
+  last_failed_url_.clear();
 }
 
 void CBrowserEvent::OnWindowMessage(WPARAM /*wparam*/, LPARAM /*lparam*/) {}
@@ -271,7 +273,7 @@ void CBrowserEvent::HandleNavigateComplete2(DISPPARAMS& params) {
     // Reported once: the error page that follows must not report it again.
     const std::int32_t status = last_navigate_error_;
     last_navigate_error_ = kNoNavigateError;
-    window_->OnNavigateError(status);
+    window_->OnNavigateError(status, std::exchange(last_failed_url_, std::wstring()));
   }
 }
 
@@ -293,6 +295,8 @@ void CBrowserEvent::HandleNavigateError(DISPPARAMS& params) {
   }
   top_navigation_pending_ = false;
   last_navigate_error_ = V_I4(V_VARIANTREF(status));
+  const BSTR url = StringOf(Argument(params, 5, 1, VT_BYREF | VT_VARIANT));
+  last_failed_url_ = url ? Bounded(url, kMaxUrlChars) : std::wstring();
 }
 
 void CBrowserEvent::OnDocumentComplete(DISPPARAMS& params) {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "base/win/com_ptr.h"
 
@@ -97,6 +98,7 @@ class CBrowserEvent : public IDispatch {
   // location is still the page being left, not yet the one the view has committed.
   bool top_navigation_pending_ = false;
   std::int32_t last_navigate_error_ = kNoNavigateError;
+  std::wstring last_failed_url_;  // the address that last_navigate_error_ is about
 };
 
 #endif  // TESSEL_EMBEDDING_WIN_C_BROWSER_EVENT_H_

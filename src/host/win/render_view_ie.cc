@@ -512,9 +512,11 @@ void RenderView_IE::OnInPageNavigate(const std::wstring& url) {
 
 void RenderView_IE::OnDocumentComplete() { DidStopLoading(); }
 
-void RenderView_IE::OnNavigateError(std::int32_t status) {
+void RenderView_IE::OnNavigateError(std::int32_t status, const std::wstring& failed_url) {
   const std::wstring current = GetCurrentUrl();
-  const GURL error_page = BuildErrorPageUrl(UrlOf(current), status, navigation_.error_page_base());
+  // The address that failed: by now the control's own error page is the current address.
+  const GURL error_page = BuildErrorPageUrl(UrlOf(failed_url.empty() ? current : failed_url),
+                                            status, navigation_.error_page_base());
   // No alternate page (https, no base): the control's own error page stays.
   if (!error_page.is_valid()) return;
   if (IsSameNavigationUrl(error_page.spec(), base::win::ToUtf8Lossy(current))) return;

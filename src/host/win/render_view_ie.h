@@ -106,7 +106,7 @@ class RenderView_IE : public RenderWidget_IE,
   void OnNavigateComplete(const std::wstring& url, bool new_entry, bool typed) override;
   void OnInPageNavigate(const std::wstring& url) override;
   void OnDocumentComplete() override;
-  void OnNavigateError(std::int32_t status) override;
+  void OnNavigateError(std::int32_t status, const std::wstring& failed_url) override;
   void OnTitleChange(const std::wstring& title) override;
   void OnStatusText(const std::wstring& text) override;
   void OnSecurityIcon(std::int32_t icon) override;
