@@ -573,6 +573,12 @@ void Session::React(const IPC::Message& message) {
     return;
   }
   model_->Observe(message, now);
+  if (message.type() == ViewHostMsg_UpdateTitle::ID) {
+    // The tab strip shows the page's title, as a browser's does.
+    if (const Tab* tab = model_->FindTab(message.routing_id())) {
+      driver_->SetTabTitle(message.routing_id(), tab->title);
+    }
+  }
   std::unique_ptr<IPC::Message> answer;
   if (message.type() == ViewHostMsg_ShowView::ID) {
     // A page's new window: the browser gives it a tab window and attaches the view there.
@@ -769,7 +775,9 @@ std::string Session::Summary() const {
   for (const auto& [routing_id, tab] : model_->tabs()) {
     out += "Tab " + std::to_string(routing_id) + ": " +
            (tab.ready ? "view ready" : "no ViewHostMsg_RenderViewReady") +
-           (tab.url.empty() ? "" : ", showing " + tab.url) + (tab.closed ? ", closed" : "") + "\n";
+           (tab.url.empty() ? "" : ", showing " + tab.url) +
+           (tab.title.empty() ? "" : ", titled \"" + ToUtf8(tab.title) + "\"") +
+           (tab.closed ? ", closed" : "") + "\n";
   }
   if (!looked_for_.empty()) {
     out += "Looked for:\n";

@@ -69,6 +69,8 @@ class SessionDriver : public WindowGeometry {
   // The browser closed the view's tab: its window leaves the frame (it is hidden, not destroyed,
   // while the host may still have windows in it).
   virtual void CloseTabWindow(std::int32_t routing_id) = 0;
+  // The title the tab's page reported, for the tab strip.
+  virtual void SetTabTitle(std::int32_t /*routing_id*/, const std::u16string& /*title*/) {}
   // Writes a PNG of the frame window; false on failure.
   virtual bool TakeScreenshot(const std::string& path) = 0;
 

@@ -95,6 +95,7 @@ void FrameWindow::CloseTab(std::int32_t routing_id) {
   ::ShowWindow(it->second, SW_HIDE);
   closed_.push_back(it->second);
   tabs_.erase(it);
+  titles_.erase(routing_id);
   std::erase(order_, routing_id);
   shown_ = order_.empty() ? 0 : order_.back();
   LayoutTabs();
@@ -120,6 +121,14 @@ void FrameWindow::LayoutTabs() {
   ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+void FrameWindow::SetTabTitle(std::int32_t routing_id, std::wstring title) {
+  titles_[routing_id] = std::move(title);
+  RECT strip = {};
+  ::GetClientRect(hwnd_, &strip);
+  strip.bottom = kStripHeight;
+  ::InvalidateRect(hwnd_, &strip, TRUE);
+}
+
 void FrameWindow::PaintStrip(HDC dc) const {
   ::SetBkMode(dc, TRANSPARENT);
   int x = 4;
@@ -129,14 +138,17 @@ void FrameWindow::PaintStrip(HDC dc) const {
     return;
   }
   for (const auto& [routing_id, tab] : tabs_) {
-    const std::wstring label = L"Tab " + std::to_wstring(routing_id);
-    RECT box = {x, 3, x + 90, kStripHeight};
+    const auto titled = titles_.find(routing_id);
+    const std::wstring label = titled != titles_.end() && !titled->second.empty()
+                                   ? titled->second
+                                   : L"Tab " + std::to_wstring(routing_id);
+    RECT box = {x, 3, x + 200, kStripHeight};
     ::FillRect(
         dc, &box,
         static_cast<HBRUSH>(::GetStockObject(routing_id == shown_ ? WHITE_BRUSH : LTGRAY_BRUSH)));
     ::DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &box,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    x += 94;
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    x += 204;
   }
 }
 

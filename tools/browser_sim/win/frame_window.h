@@ -40,6 +40,8 @@ class FrameWindow {
   // Takes the tab off the strip and hides its window (the host's windows in it stay alive until
   // the host closes them); the newest remaining tab is shown.
   void CloseTab(std::int32_t routing_id);
+  // The label of the tab on the strip: its page's title ("Tab N" until there is one).
+  void SetTabTitle(std::int32_t routing_id, std::wstring title);
 
   // Destroys every tab window, open or closed, for the next session in the same frame. Only once
   // the host has gone: its windows in the tabs go with them.
@@ -61,8 +63,9 @@ class FrameWindow {
   HWND hwnd_ = nullptr;
   MessageHandler handler_;
   std::map<std::int32_t, HWND> tabs_;  // open tabs
-  std::vector<HWND> closed_;           // hidden, destroyed with the frame
-  std::vector<std::int32_t> order_;    // open tabs, oldest first
+  std::map<std::int32_t, std::wstring> titles_;
+  std::vector<HWND> closed_;         // hidden, destroyed with the frame
+  std::vector<std::int32_t> order_;  // open tabs, oldest first
   std::int32_t shown_ = 0;
 };
 

@@ -140,6 +140,10 @@ void WinSessionDriver::ResizeTabWindow(std::int32_t routing_id, int width, int h
 
 void WinSessionDriver::CloseTabWindow(std::int32_t routing_id) { frame_->CloseTab(routing_id); }
 
+void WinSessionDriver::SetTabTitle(std::int32_t routing_id, const std::u16string& title) {
+  frame_->SetTabTitle(routing_id, std::wstring(title.begin(), title.end()));
+}
+
 bool WinSessionDriver::TakeScreenshot(const std::string& path) {
   const std::wstring wide_path = base::win::ToWide(FromUtf8(path));
   std::vector<ScreenPatch> patches;

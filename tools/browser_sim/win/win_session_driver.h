@@ -74,6 +74,7 @@ class WinSessionDriver final : public SessionDriver,
   std::optional<std::uint32_t> CreateTabWindow(std::int32_t routing_id) override;
   void ResizeTabWindow(std::int32_t routing_id, int width, int height) override;
   void CloseTabWindow(std::int32_t routing_id) override;
+  void SetTabTitle(std::int32_t routing_id, const std::u16string& title) override;
   bool TakeScreenshot(const std::string& path) override;
   void StartTimer(int delay_ms, int token) override;
   void Finished() override;
