@@ -756,6 +756,8 @@ bool CBrowserWnd::TakeRecentCtrlClick() noexcept {
 
 void CBrowserWnd::UiActivateOnce() {
   if (!ui_activation_pending_.exchange(false) || !ole_object_) return;
+  // The page's window is watched first, so that the browser hears the focus arrive.
+  if (visibility_.load() == kShown) FindServerWindow();
   CallControl([&] {
     return SUCCEEDED(
         ole_object_->DoVerb(OLEIVERB_UIACTIVATE, nullptr, nullptr, -1, nullptr, nullptr));

@@ -63,6 +63,12 @@ class Browser {
             reply.get(), accept_ ? kNewRoute : IPC::MSG_ROUTING_NONE, std::int64_t{77});
         static_cast<void>(peer_.Send(*reply));
       }
+      if (message->type() == ViewHostMsg_QueryEngine::ID) {
+        // The page's address stays with this engine.
+        std::unique_ptr<IPC::Message> reply = IPC::SyncMessage::GenerateReply(*message);
+        ViewHostMsg_QueryEngine::WriteReplyParams(reply.get(), std::int32_t{2});
+        static_cast<void>(peer_.Send(*reply));
+      }
       seen.push_back({message->type(), message->routing_id(), std::move(message)});
     }
   }
