@@ -5,7 +5,8 @@
 #                   -- <scenario> [check_trace.py options...] [-- <scenario> [...]]...
 # With one scenario its files go to <out-dir>; with several, to <out-dir>/<scenario name>.
 # Fails when the simulator reports a failure (an expectation not met, a host's exit code not 0)
-# or when a trace does not hold what its check options ask for.
+# or when a trace does not hold what its check options ask for. Each trace also gets its
+# report.html (tools/browser_sim/make_report.py).
 set -uo pipefail
 wine_run="$1"; simulator="$2"; out="$3"; shift 3
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -61,5 +62,11 @@ for n in "${!starts[@]}"; do
   if [ ${#scenarios[@]} -gt 1 ]; then trace="$out/$(basename "$scenario" .scenario)/trace.jsonl"; fi
   echo "run_scenario: $(basename "$scenario")"
   python3 "$here/check_trace.py" "$trace" "${checks[@]}" || failed=1
+  # The session as one page beside its trace, to read when judging a run (not a check).
+  if [ -f "$trace" ]; then
+    python3 "$here/../../tools/browser_sim/make_report.py" "$trace" \
+      ${TESSEL_HTTP_LOG:+--http-log "$TESSEL_HTTP_LOG"} >/dev/null 2>&1 ||
+      echo "run_scenario: no report for $trace"
+  fi
 done
 exit $failed
