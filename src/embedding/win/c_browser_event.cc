@@ -116,8 +116,16 @@ STDMETHODIMP CBrowserEvent::Invoke(DISPID id, REFIID /*iid*/, LCID /*locale*/, W
     // The about:blank load of a teardown has ended (or cannot): the teardown goes on.
     if (teardown_flag_.load() == 0) teardown_flag_.store(1);
   }
-  // A closing view reports nothing more (its teardown loads about:blank).
-  if (!window_ || window_->closing()) return S_OK;
+  // A closing view reports nothing more (its teardown loads about:blank), and its page opens no
+  // window: left alone, the control would open one of its own.
+  if (!window_ || window_->closing()) {
+    const UINT count = id == DISPID_NEWWINDOW2 ? 2 : id == DISPID_NEWWINDOW3 ? 5 : 0;
+    if (VARIANT* const cancel = count ? Argument(*params, count, 1, VT_BYREF | VT_BOOL) : nullptr;
+        cancel && V_BOOLREF(cancel)) {
+      *V_BOOLREF(cancel) = VARIANT_TRUE;
+    }
+    return S_OK;
+  }
   switch (id) {
     case DISPID_STATUSTEXTCHANGE:
       OnStatusTextChange(*params);

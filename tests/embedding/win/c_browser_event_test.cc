@@ -218,6 +218,33 @@ TEST_F(CBrowserEventTest, AnAboutAddressIsCancelledEvenWithoutAFrameToRedirect) 
   EXPECT_EQ(cancel, VARIANT_FALSE) << "about:blank in any case passes";
 }
 
+TEST_F(CBrowserEventTest, WithoutItsWindowTheSinkCancelsEveryNewWindow) {
+  CBrowserEvent unconnected;
+  VARIANT_BOOL cancel2 = VARIANT_FALSE;
+  IDispatch* opened = nullptr;
+  Arguments two;
+  VARIANT ppdisp;
+  V_VT(&ppdisp) = VT_BYREF | VT_DISPATCH;
+  V_DISPATCHREF(&ppdisp) = &opened;
+  two.Cancel(&cancel2);
+  DISPPARAMS* params = two.params();
+  std::vector<VARIANT> args(params->rgvarg, params->rgvarg + params->cArgs);
+  args.push_back(ppdisp);
+  DISPPARAMS with_window = {args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  EXPECT_EQ(unconnected.Invoke(DISPID_NEWWINDOW2, IID_NULL, 0, DISPATCH_METHOD, &with_window,
+                               nullptr, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(cancel2, VARIANT_TRUE);
+
+  VARIANT_BOOL cancel3 = VARIANT_FALSE;
+  Arguments three;
+  three.Bstr(L"http://b/").Bstr(L"http://a/").Int(0).Cancel(&cancel3).Empty();
+  unconnected.Invoke(DISPID_NEWWINDOW3, IID_NULL, 0, DISPATCH_METHOD, three.params(), nullptr,
+                     nullptr, nullptr);
+  EXPECT_EQ(cancel3, VARIANT_TRUE);
+  EXPECT_EQ(opened, nullptr);
+}
+
 TEST_F(CBrowserEventTest, PageTextIsBoundedAndAHiddenViewReportsNoStatus) {
   const std::wstring long_link = L"http://a.test/" + std::wstring(10000, L'x');
   Arguments status;
