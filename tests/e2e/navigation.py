@@ -12,6 +12,10 @@ with P a page id the view has not had before. A history request to page T (page 
 history key) reports FrameNavigate(T, transition 0), UpdateState(T), DidStopLoading at once, then
 the control's commit as above with T. The title of /load/pN.html is "Load page N"; other pages'
 titles are not checked.
+
+Today's host also passes on, between a history request's own DidStopLoading and the control's
+commit, the title the control shows while it travels: the page's address, as UpdateTitle(T,
+address). It is allowed there, and counted (address_title), not taken for a wrong sequence.
 """
 import re
 import statistics
@@ -35,6 +39,7 @@ class Navigation:
         self.messages = []  # the view's messages until its next navigation
         self.first_stop_ms = None
         self.done_ms = None  # the last DidStopLoading's arrival
+        self.address_title = False  # a history request's UpdateTitle with the address
 
     def add(self, entry):
         self.messages.append(entry)
@@ -92,6 +97,9 @@ def expected_messages(nav, page_id, title):
 def check_navigation(nav, earlier_pages):
     """What is wrong with one navigation's messages, or None."""
     got = [signature(e) for e in nav.messages if e["name"] in NAVIGATION_MESSAGES]
+    if nav.history and len(got) > 3 and got[2] == (STOP,) and got[3] == (TITLE, nav.target, nav.url):
+        nav.address_title = True
+        del got[3]
     pages = [s[1] for s in got if s[0] == FRAME_NAVIGATE]
     if len(pages) != 2:
         problem = "%d FrameNavigate instead of 2" % len(pages)
@@ -149,6 +157,10 @@ def check_views(entries, views_navigations, most_listed=20):
     count = sum(len(n) for n in views_navigations.values())
     print("navigations: %d by %d views, %d with wrong messages or page ids" % (
         count, len(views_navigations), len(failures)))
+    history = [nav for n in views_navigations.values() for nav in n if nav.history]
+    if history:
+        print("history requests: %d, %d with the page's address as a title before the control's "
+              "commit" % (len(history), sum(nav.address_title for nav in history)))
     if len(failures) > most_listed:
         failures = failures[:most_listed] + ["... and %d more" % (len(failures) - most_listed)]
     return failures

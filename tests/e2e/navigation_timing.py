@@ -48,8 +48,8 @@ def fields_of(entry):
 
 
 def standin_times(entries):
-    """(address, ms) of each top-level navigation of the stand-in: Navigate2 of the top frame to
-    its DocumentComplete for the top frame and that address."""
+    """(address, start ms, end ms) of each top-level navigation of the stand-in: its Navigate2 call
+    for the top frame and its DocumentComplete for the top frame and that address."""
     log = [e for e in entries if e.get("event") == "control_log"]
     log.sort(key=lambda e: e["seq"])
     times, open_call = [], None
@@ -59,7 +59,7 @@ def standin_times(entries):
             open_call = (fields.get("url", ""), e["logged_ms"])
         elif e["kind"] == "event" and e["name"] == "DocumentComplete" and open_call \
                 and fields.get("frame") == "top" and fields.get("url") == open_call[0]:
-            times.append((open_call[0], e["logged_ms"] - open_call[1]))
+            times.append((open_call[0], open_call[1], e["logged_ms"]))
             open_call = None
     return times
 
@@ -70,17 +70,24 @@ def report(trace):
     navigations = views.get(1, [])
     failures = navigation.check_views(entries, views)
     host = [nav.done_ms - nav.sent_ms for nav in navigations if nav.done_ms is not None]
-    control = standin_times(entries)
+    # The stand-in's navigations to the view's addresses, in order (the host's own, such as its
+    # blank page as the view closes, are not counted).
+    control, others = [], []
+    pending = list(standin_times(entries))
+    for nav in navigations:
+        while pending and pending[0][0] != nav.url:
+            others.append(pending.pop(0)[0])
+        if pending:
+            control.append(pending.pop(0))
+    others += [url for url, _, _ in pending]
     if not navigations or len(host) != len(navigations):
         failures.append("%d of %d navigations ended with ViewHostMsg_DidStopLoading" %
                         (len(host), len(navigations)))
     if len(control) != len(navigations):
-        failures.append("the stand-in's log holds %d navigations to their DocumentComplete, the "
-                        "trace %d ViewMsg_Navigate" % (len(control), len(navigations)))
-    elif any(url != nav.url for (url, _), nav in zip(control, navigations)):
-        failures.append("the stand-in navigated to other addresses than the view was asked for")
-    if host and control:
-        own = [ms for _, ms in control]
+        failures.append("the stand-in's log holds %d of the %d navigations to their "
+                        "DocumentComplete" % (len(control), len(navigations)))
+    if host and control and len(control) == len(navigations):
+        own = [end - start for _, start, end in control]
         print("%d navigations of one view between two small pages of the loopback server" %
               len(host))
         print("  ViewMsg_Navigate -> ViewHostMsg_DidStopLoading: median %.1f ms, p90 %.1f ms "
@@ -89,10 +96,17 @@ def report(trace):
         print("  the stand-in alone, Navigate2 -> DocumentComplete: median %.1f ms, p90 %.1f ms "
               "(first %.1f ms)" % (statistics.median(own), navigation.percentile(own, 0.9),
                                    own[0]))
-        extra = [h - c for h, (_, c) in zip(host, control)]
-        print("  the host's share: median %.1f ms (difference of medians %.1f ms, of p90 %.1f ms)"
-              % (statistics.median(extra), statistics.median(host) - statistics.median(own),
-                 navigation.percentile(host, 0.9) - navigation.percentile(own, 0.9)))
+        print("  difference: median %.1f ms, p90 %.1f ms" % (
+            statistics.median(host) - statistics.median(own),
+            navigation.percentile(host, 0.9) - navigation.percentile(own, 0.9)))
+        before = [start - nav.sent_ms for nav, (_, start, _) in zip(navigations, control)]
+        after = [nav.done_ms - end for nav, (_, _, end) in zip(navigations, control)
+                 if nav.done_ms is not None]
+        print("  where the host's time goes: ViewMsg_Navigate -> Navigate2 median %.1f ms, "
+              "DocumentComplete -> ViewHostMsg_DidStopLoading median %.1f ms" % (
+                  statistics.median(before), statistics.median(after)))
+        if others:
+            print("  (the stand-in's other navigations, not counted: %s)" % ", ".join(others))
     for failure in failures:
         print("navigation_timing: " + failure)
     return 1 if failures else 0
