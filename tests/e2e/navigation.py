@@ -103,10 +103,10 @@ def check_navigation(nav, earlier_pages):
     pages = [s[1] for s in got if s[0] == FRAME_NAVIGATE]
     if len(pages) != 2:
         problem = "%d FrameNavigate instead of 2" % len(pages)
-    elif pages[0] != pages[1]:
-        problem = "the request committed page %s, the control page %s" % (pages[0], pages[1])
     elif nav.history and pages[0] != nav.target:
         problem = "the history request for page %s reported page %s" % (nav.target, pages[0])
+    elif pages[0] != pages[1]:
+        problem = "the request committed page %s, the control page %s" % (pages[0], pages[1])
     elif not nav.history and pages[0] in earlier_pages:
         problem = "the new page took page id %s, which the view had before" % pages[0]
     else:
