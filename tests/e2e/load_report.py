@@ -36,6 +36,26 @@ def find_key(value, key):
     return None
 
 
+# Under Wine every page the stand-in control loads over the network (on a thread of its own,
+# through urlmon: tools/standin_control/page_loader.cc) leaves one 32-byte record behind in a list
+# of urlmon's (its head in urlmon.dll's data; the records {0, NULL, list links}, as urlmon keeps per
+# thread), in the heap of Wine's own C runtime. Measured by walking the heaps: exactly one record a
+# page load, while the heap the host and the stand-in allocate from stays flat, and without
+# navigation all heaps stay flat to the byte. That is the test's stand-in on this platform, not the
+# host, so the rounds' heap bytes are judged net of it.
+STANDIN_PAGE_LOAD_HEAP_BYTES = 32
+
+
+def standin_page_loads(entries, after_ms, until_ms):
+    """The pages the stand-in loaded from the network between two moments (its DocumentComplete
+    events for a top frame at an http address, on the simulator's clock)."""
+    return sum(1 for e in entries
+               if e.get("event") == "control_log" and e.get("kind") == "event"
+               and e.get("name") == "DocumentComplete"
+               and e.get("fields", "").startswith("frame=top url=http")
+               and after_ms < e.get("logged_ms", -1) <= until_ms)
+
+
 def report_navigation_times(views_navigations, created):
     """Prints the times from ViewMsg_Navigate to the view's end of loading, all the round's views
     navigating at once: new pages, and history requests to the host's own end of loading (the page
@@ -186,7 +206,15 @@ def main():
     else:
         first = figures["round1"]
         for r in rounds[1:]:
-            f = figures["round%d" % r]
+            f = dict(figures["round%d" % r])
+            if f.get("heap_bytes", -1) >= 0:
+                loads = standin_page_loads(entries, first["t_ms"], f["t_ms"])
+                if loads:
+                    f["heap_bytes"] -= loads * STANDIN_PAGE_LOAD_HEAP_BYTES
+                    print("round %d: heap bytes %d, %d net of the stand-in's %d page loads since "
+                          "round 1 (%d bytes each)" % (r, figures["round%d" % r]["heap_bytes"],
+                                                       f["heap_bytes"], loads,
+                                                       STANDIN_PAGE_LOAD_HEAP_BYTES))
             for k in keys:
                 if first.get(k, -1) < 0 or f.get(k, -1) < 0:
                     failures.append("round %d: %s was not measured" % (r, k))
