@@ -169,7 +169,7 @@ def main():
     # private regions of the address space are what the rounds are judged on.
     keys = ("handles", "threads", "committed_private_bytes", "heap_bytes")
     shown = ("handles", "threads", "private_bytes", "committed_private_bytes", "heap_bytes")
-    print("%-14s %10s %10s %16s %24s %12s" % (("figure",) + shown))
+    print("%-17s %10s %10s %16s %24s %12s" % (("figure",) + shown))
     rounds = sorted(int(label[5:]) for label in figures
                     if label.startswith("round") and label[5:].isdigit())
     for label in ["baseline"] + [x for r in rounds
@@ -177,7 +177,8 @@ def main():
                                            "round%d" % r)]:
         if label in figures:
             f = figures[label]
-            print("%-14s %10d %10d %16d %24d %12d" % ((label,) + tuple(f.get(k, -1) for k in shown)))
+            print("%-17s %10d %10d %16d %24d %12d" %
+                  ((label,) + tuple(f.get(k, -1) for k in shown)))
     views = len([r for r, _ in created if r != 1]) // max(len(rounds), 1)
     if "baseline" in figures and "round1_open" in figures and views:
         base, full = figures["baseline"], figures["round1_open"]

@@ -4,8 +4,8 @@
 A navigation is a ViewMsg_Navigate to a view and the view's messages until the next one to it. A
 new page (page id -1 in the request) reports, in this order:
 
-  FrameNavigate(P, transition 1), UpdateState(P), DidStartLoading      the request, committed at once
-  FrameNavigate(P, transition 0), UpdateState(P), DidStartLoading,     the control's commit
+  FrameNavigate(P, transition 1), UpdateState(P), DidStartLoading    the request, committed at once
+  FrameNavigate(P, transition 0), UpdateState(P), DidStartLoading,   the control's commit
   SetSecurityIcon(P), UpdateTitle(P, title), DidStopLoading
 
 with P a page id the view has not had before. A history request to page T (page id T and a
@@ -97,7 +97,7 @@ def expected_messages(nav, page_id, title):
 def check_navigation(nav, earlier_pages):
     """What is wrong with one navigation's messages, or None."""
     got = [signature(e) for e in nav.messages if e["name"] in NAVIGATION_MESSAGES]
-    if nav.history and len(got) > 3 and got[2] == (STOP,) and got[3] == (TITLE, nav.target, nav.url):
+    if nav.history and got[2:4] == [(STOP,), (TITLE, nav.target, nav.url)]:
         nav.address_title = True
         del got[3]
     pages = [s[1] for s in got if s[0] == FRAME_NAVIGATE]
