@@ -228,6 +228,22 @@ expect ViewHostMsg_UpdateTitle on tab 2 with 2=early
   EXPECT_TRUE(session_->passed()) << session_->Summary();
 }
 
+TEST_F(SessionTest, AMessageMatchedForItsTabIsNotMatchedAgain) {
+  Run(R"(start host
+expect ViewHostMsg_DidStopLoading on tabs 1 to 2
+expect ViewHostMsg_DidStopLoading
+)");
+  FromHost(ViewHostMsg_DidStopLoading(2));
+  FromHost(ViewHostMsg_DidStopLoading(1));
+  // Both stops belong to the range: the step on any tab waits for another.
+  EXPECT_EQ(driver_.timers.size(), 2u);
+  EXPECT_FALSE(driver_.pipe_closed);
+  FromHost(ViewHostMsg_DidStopLoading(5));
+  EXPECT_TRUE(driver_.pipe_closed) << session_->Summary();
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
 TEST_F(SessionTest, ARangeOfTabsNotMetInTimeNamesTheTabsThatDidNotSend) {
   Run("start host\nexpect ViewHostMsg_DidStopLoading on tabs 10 to 13 within 1 s\n");
   FromHost(ViewHostMsg_DidStopLoading(11));

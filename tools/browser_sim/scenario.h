@@ -43,7 +43,8 @@
 //   expect NAME on tabs N to M [with ...] [within D]   every tab from N to M sends one, in any
 //                                   order among the tabs; each tab's after the message the
 //                                   previous expectation matched for that tab (the messages of
-//                                   other tabs are not passed over)
+//                                   other tabs are not passed over; no later expectation matches
+//                                   a message again)
 //   look for NAME [on tab N] [with ...] [within D]   as expect, but only reported: for what may
 //                                   not exist yet
 //   expect nothing for D            expect no NAME [on tab N] [with ...] for D   (both also fail

@@ -381,7 +381,7 @@ Session::Outcome Session::Execute(const Step& step) {
       for (std::size_t i = step.on_tab ? FirstToMatch(*step.on_tab) : cursor_; i < received_.size();
            ++i) {
         std::string why;
-        if (Matches(step, received_[i], &why)) {
+        if (Eligible(i) && Matches(step, received_[i], &why)) {
           TakeMatch(i);
           Matched(step, received_[i]);
           return Outcome::kDone;
@@ -501,6 +501,10 @@ std::size_t Session::FirstToMatch(std::int32_t routing) const {
   return it == tab_cursor_.end() ? cursor_ : std::max(cursor_, it->second);
 }
 
+bool Session::Eligible(std::size_t index) const {
+  return index >= FirstToMatch(received_[index].routing);
+}
+
 void Session::TakeMatch(std::size_t index) {
   cursor_ = index + 1;
   tab_cursor_[received_[index].routing] = index + 1;
@@ -514,8 +518,7 @@ Session::Outcome Session::ExpectOnTabs(const Step& step) {
   for (std::size_t i = cursor_; i < received_.size(); ++i) {
     const std::int32_t routing = received_[i].routing;
     std::string why;
-    if (!tabs_left_.contains(routing) || i < FirstToMatch(routing) ||
-        !Matches(step, received_[i], &why)) {
+    if (!tabs_left_.contains(routing) || !Eligible(i) || !Matches(step, received_[i], &why)) {
       continue;
     }
     tab_cursor_[routing] = i + 1;
@@ -604,11 +607,11 @@ void Session::CheckPending(std::size_t index) {
   const Received& received = received_[index];
   std::string why;
   if (pending_.kind == WaitKind::kMessage) {
-    // The messages before this one were looked at when the step began or as they came.
+    // The messages before this one were looked at when the step began or as they came; this one
+    // is after every match so far.
     if (step.last_tab) {
       CheckPendingTabs(index);
-    } else if (index >= (step.on_tab ? FirstToMatch(*step.on_tab) : cursor_) &&
-               Matches(step, received, &why)) {
+    } else if (Matches(step, received, &why)) {
       TakeMatch(index);
       Matched(step, received);
       Resolve();

@@ -119,6 +119,9 @@ class Session {
   // The first received index an expectation may match for a message on that routing id: after
   // the previous match overall and after the previous match for that tab.
   std::size_t FirstToMatch(std::int32_t routing) const;
+  // Whether a received message may still be matched: not matched or passed over, overall or for
+  // its tab.
+  bool Eligible(std::size_t index) const;
   void TakeMatch(std::size_t index);
   Outcome ExpectOnTabs(const Step& step);
   // A received message for the pending "on tabs N to M" expectation.
