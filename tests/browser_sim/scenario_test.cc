@@ -41,6 +41,8 @@ TEST(ScenarioTest, ReadsEveryKindOfStep) {
       {"attach tab 101", StepKind::kAttachTab, 101, "", 0},
       {"close tab 2", StepKind::kCloseTab, 2, "", 0},
       {"navigate tab 1 to $SERVER/a.html", StepKind::kNavigate, 1, "$SERVER/a.html", 0},
+      {"go back in tab 1 by 3", StepKind::kTravel, 1, "", -3},
+      {"go forward in tab 2", StepKind::kTravel, 2, "", 1},
       {"reload tab 1", StepKind::kReload, 1, "", 0},
       {"stop tab 1", StepKind::kStop, 1, "", 0},
       {"find \"two words\" in tab 3", StepKind::kFind, 3, "two words", 0},
@@ -189,9 +191,16 @@ TEST(ScenarioTest, ReadsExpectations) {
   EXPECT_TRUE(step.conditions[2].contains);
   EXPECT_EQ(step.duration_ms, 2500);
 
+  step = ParseOne("expect ViewHostMsg_DidStopLoading on tabs 1000 to 1049 within 60 s");
+  EXPECT_EQ(step.kind, StepKind::kExpect);
+  EXPECT_EQ(step.on_tab, 1000);
+  EXPECT_EQ(step.last_tab, 1049);
+  EXPECT_EQ(step.duration_ms, 60000);
+
   step = ParseOne("expect Hello");
   EXPECT_EQ(step.name, "Hello");
   EXPECT_FALSE(step.on_tab.has_value());
+  EXPECT_FALSE(step.last_tab.has_value());
   EXPECT_FALSE(step.duration_ms.has_value());
 
   step = ParseOne("expect nothing for 500 ms");
@@ -269,6 +278,14 @@ TEST(ScenarioTest, ReportsTheFirstErrorWithItsLine) {
       {"create tab 0", 1, "positive routing id"},
       {"create tab one", 1, "tab N"},
       {"navigate tab 1", 1, "to URL"},
+      {"go up in tab 1", 1, "\"go back\" or \"go forward\""},
+      {"go back tab 1", 1, "in tab N"},
+      {"go back in tab 1 by 0", 1, "by K"},
+      {"go forward in tab 1 by", 1, "by K"},
+      {"expect X on tabs 5 to 3", 1, "tabs N to M"},
+      {"expect X on tabs 5", 1, "tabs N to M"},
+      {"expect X on tabs 0 to 3", 1, "tabs N to M"},
+      {"expect X on tabs 1 to 20000", 1, "at most 10000 tabs"},
       {"wait 5 minutes", 1, "duration"},
       {"wait", 1, "duration"},
       {"expect", 1, "message name is missing"},

@@ -198,6 +198,117 @@ expect ViewHostMsg_UpdateTitle with 2~=ell
   EXPECT_TRUE(session_->passed()) << session_->Summary();
 }
 
+TEST_F(SessionTest, ExpectationsOnARangeOfTabsTakeEachTabsMessagesInItsOrder) {
+  Run(R"(start host
+expect ViewHostMsg_DidStopLoading on tabs 1 to 3
+expect ViewHostMsg_DidStopLoading on tabs 1 to 3
+expect ViewHostMsg_UpdateTitle on tab 2 with 2=late
+expect ViewHostMsg_UpdateTitle on tab 2 with 2=early
+)");
+  // Tab 2 stops twice and sends a title before tab 1 has stopped once: every tab's first stop
+  // counts for the first step, its second for the second, in whatever order the tabs come; tab 4
+  // is not in the range.
+  FromHost(ViewHostMsg_DidStopLoading(2));
+  FromHost(ViewHostMsg_UpdateTitle(2, 1, u"early"));
+  FromHost(ViewHostMsg_DidStopLoading(2));
+  FromHost(ViewHostMsg_DidStopLoading(4));
+  FromHost(ViewHostMsg_DidStopLoading(3));
+  EXPECT_EQ(driver_.timers.size(), 1u);  // the first step still waits for tab 1
+  FromHost(ViewHostMsg_DidStopLoading(1));
+  EXPECT_EQ(driver_.timers.size(), 2u);  // the second step waits for tabs 1 and 3
+  FromHost(ViewHostMsg_DidStopLoading(3));
+  FromHost(ViewHostMsg_UpdateTitle(2, 1, u"late"));
+  FromHost(ViewHostMsg_DidStopLoading(1));
+  // A step on one tab goes on from that tab's last match (its second stop), and passes over what
+  // came before its own match: the first early title does not count for the last step.
+  EXPECT_EQ(driver_.timers.size(), 3u);
+  FromHost(ViewHostMsg_UpdateTitle(2, 1, u"early"));
+  EXPECT_TRUE(driver_.pipe_closed) << session_->Summary();
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
+TEST_F(SessionTest, AMessageMatchedForItsTabIsNotMatchedAgain) {
+  Run(R"(start host
+expect ViewHostMsg_DidStopLoading on tabs 1 to 2
+expect ViewHostMsg_DidStopLoading
+)");
+  FromHost(ViewHostMsg_DidStopLoading(2));
+  FromHost(ViewHostMsg_DidStopLoading(1));
+  // Both stops belong to the range: the step on any tab waits for another.
+  EXPECT_EQ(driver_.timers.size(), 2u);
+  EXPECT_FALSE(driver_.pipe_closed);
+  FromHost(ViewHostMsg_DidStopLoading(5));
+  EXPECT_TRUE(driver_.pipe_closed) << session_->Summary();
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
+TEST_F(SessionTest, ARangeOfTabsNotMetInTimeNamesTheTabsThatDidNotSend) {
+  Run("start host\nexpect ViewHostMsg_DidStopLoading on tabs 10 to 13 within 1 s\n");
+  FromHost(ViewHostMsg_DidStopLoading(11));
+  FromHost(ViewHostMsg_DidStopLoading(11));
+  FromHost(ViewHostMsg_DidStartLoading(13));
+  FireTimer();
+  ASSERT_EQ(session_->failures().size(), 1u);
+  const std::string& failure = session_->failures()[0];
+  EXPECT_NE(failure.find("3 of the tabs did not send it (10, 12, 13)"), std::string::npos)
+      << failure;
+  session_->OnHostExit(0);
+  EXPECT_FALSE(session_->passed());
+}
+
+TEST_F(SessionTest, GoingBackAndForwardAsksForThePageTheTabCommittedThere) {
+  Run(R"(start host
+create tab 1
+expect ViewHostMsg_DidStopLoading on tab 1
+go back in tab 1 by 2
+expect ViewHostMsg_FrameNavigate on tab 1 with page_id=3
+go forward in tab 1
+go forward in tab 1 by 2
+)");
+  // The tab commits pages 3, 7 and 9 (each twice, as at a request and at the control's commit).
+  const std::pair<std::int32_t, const char*> pages[] = {
+      {3, "http://h/a.html"}, {3, "http://h/a.html"}, {7, "http://h/b.html"},
+      {7, "http://h/b.html"}, {9, "http://h/c.html"}, {9, "http://h/c.html"}};
+  for (const auto& [page_id, url] : pages) {
+    ViewHostMsg_FrameNavigate_Params params;
+    params.page_id = page_id;
+    params.url = GURL(url);
+    FromHost(ViewHostMsg_FrameNavigate(1, params));
+  }
+  FromHost(ViewHostMsg_DidStopLoading(1));
+  ViewHostMsg_FrameNavigate_Params back;
+  back.page_id = 3;
+  back.url = GURL("http://h/a.html");
+  FromHost(ViewHostMsg_FrameNavigate(1, back));
+  // Back two entries from page 9: page 3. Then forward one from page 3 (page 7); the second
+  // forward counts from page 3 still, as nothing else committed: page 9.
+  ASSERT_EQ(driver_.sent.size(), 4u);
+  const struct {
+    const char* page_id;
+    const char* url;
+    const char* history_key;
+    const char* offset;
+  } sent[] = {{"3", "http://h/a.html", "back", "2"},
+              {"7", "http://h/b.html", "forward", "0"},
+              {"9", "http://h/c.html", "forward", "0"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const browser_sim::MessageFields fields = DecodeFields(*driver_.sent[i + 1]);
+    EXPECT_EQ(fields.name, "ViewMsg_Navigate");
+    EXPECT_EQ(driver_.sent[i + 1]->routing_id(), 1);
+    EXPECT_EQ(fields.Find("page_id"), sent[i].page_id);
+    EXPECT_EQ(fields.Find("url"), sent[i].url);
+    EXPECT_EQ(fields.Find("history_key"), sent[i].history_key);
+    EXPECT_EQ(fields.Find("current_history_offset"), sent[i].offset);
+    EXPECT_EQ(fields.Find("current_history_length"), "3");
+    EXPECT_EQ(fields.Find("navigation_type"), "2");
+  }
+  session_->OnHostExit(0);
+  EXPECT_TRUE(session_->passed()) << session_->Summary();
+}
+
 TEST_F(SessionTest, AnExpectationNotMetInTimeSaysWhatCameInstead) {
   Run(R"(start host
 expect ViewHostMsg_RenderViewReady on tab 1 within 1 s
@@ -415,6 +526,7 @@ TEST_F(SessionTest, StepsThatCannotRunFail) {
   };
   const Row rows[] = {
       {"start host\nnavigate tab 3 to http://h/", "there is no tab 3"},
+      {"start host\ncreate tab 1\ngo back in tab 1", "tab 1 has no page there: it shows none"},
       {"start host\ncreate tab 1\nnavigate tab 1 to $NOWHERE/a", "unknown variable $NOWHERE"},
       {"start host\nclose pipe\ncreate tab 1", "the pipe to the host is not open"},
       {"start host\nsend ViewMsg_Bogus to tab 1", "no browser message is named ViewMsg_Bogus"},

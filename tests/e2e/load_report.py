@@ -1,18 +1,26 @@
 #!/usr/bin/env python3
 """Reads the trace of the views load scenario (make_load_scenario.py) and prints its figures:
 the host's handles, threads, private bytes and heap bytes before the rounds, with each round's
-views open and after each round; per view, the private bytes and threads a view costs; the time
-from ViewMsg_CreateView to ViewHostMsg_RenderViewReady and to the control's activation in place
-(the stand-in's OnInPlaceActivate, timed on the simulator's clock), median and worst. It checks
-every view's messages (one ready, one UpdateRect of the size it was given) and that the figures
-after rounds 2 and on stay within 5% of round 1's; timings are printed, never checked.
+views open, once they have navigated and after each round; per view, the private bytes and threads
+a view costs; the time from ViewMsg_CreateView to ViewHostMsg_RenderViewReady and to the control's
+activation in place (the stand-in's OnInPlaceActivate, timed on the simulator's clock), median and
+worst; the time from each ViewMsg_Navigate to the view's end of loading with all the round's views
+navigating at once, median, 95th percentile and worst.
+
+It checks every view's messages (one ready, one UpdateRect of the size it was given), the messages
+of every navigation (navigation.py), that no two views' messages carry the same page id, and that
+the figures after rounds 2 and on stay within 5% of round 1's; timings are printed, never checked.
 
   load_report.py TRACE [--tolerance 0.05]
 """
 import argparse
 import json
+import os
 import statistics
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import navigation  # noqa: E402
 
 
 def find_key(value, key):
@@ -26,6 +34,66 @@ def find_key(value, key):
             if found is not None:
                 return found
     return None
+
+
+# Under Wine every page the stand-in control loads over the network (on a thread of its own,
+# through urlmon: tools/standin_control/page_loader.cc) leaves one 32-byte record behind in a list
+# of urlmon's (its head in urlmon.dll's data; the records {0, NULL, list links}, as urlmon keeps per
+# thread), in the heap of Wine's own C runtime. Measured by walking the heaps: exactly one record a
+# page load, while the heap the host and the stand-in allocate from stays flat, and without
+# navigation all heaps stay flat to the byte. That is the test's stand-in on this platform, not the
+# host, so the rounds' heap bytes are judged net of it.
+STANDIN_PAGE_LOAD_HEAP_BYTES = 32
+
+
+def standin_page_loads(entries, after_ms, until_ms):
+    """The pages the stand-in loaded from the network between two moments (its DocumentComplete
+    events for a top frame at an http address, on the simulator's clock)."""
+    return sum(1 for e in entries
+               if e.get("event") == "control_log" and e.get("kind") == "event"
+               and e.get("name") == "DocumentComplete"
+               and e.get("fields", "").startswith("frame=top url=http")
+               and after_ms < e.get("logged_ms", -1) <= until_ms)
+
+
+def report_navigation_times(views_navigations, created):
+    """Prints the times from ViewMsg_Navigate to the view's end of loading, all the round's views
+    navigating at once: new pages, and history requests to the host's own end of loading (the page
+    from the browser's history) and to the control's (its travel done); then how long each step of
+    all the round's views took, from the first request to the last view's end of loading."""
+    rounds = {}  # routing -> round (the views of round r are numbered from r * 1000)
+    for routing, _ in created:
+        rounds[routing] = routing // 1000
+    new_pages, replays, travels = [], [], []
+    steps = {}  # (round, k) -> [first request, last end]
+    for routing, navigations in views_navigations.items():
+        for k, nav in enumerate(navigations):
+            if nav.done_ms is None:
+                continue
+            if nav.history:
+                travels.append(nav.done_ms - nav.sent_ms)
+                if nav.first_stop_ms is not None:
+                    replays.append(nav.first_stop_ms - nav.sent_ms)
+            else:
+                new_pages.append(nav.done_ms - nav.sent_ms)
+            step = steps.setdefault((rounds.get(routing, 0), k), [nav.sent_ms, nav.done_ms])
+            step[0] = min(step[0], nav.sent_ms)
+            step[1] = max(step[1], nav.done_ms)
+    print("ViewMsg_Navigate -> ViewHostMsg_DidStopLoading, the round's views at once:")
+    print("  new page:                    " + navigation.describe_times(new_pages))
+    print("  history, host's own stop:    " + navigation.describe_times(replays))
+    print("  history, control travelled:  " + navigation.describe_times(travels))
+    step_times = [end - start for start, end in steps.values()]
+    print("  one step of all the round's views: " + navigation.describe_times(step_times))
+    by_round = {}
+    for (r, _), (start, end) in steps.items():
+        span = by_round.setdefault(r, [start, end])
+        span[0], span[1] = min(span[0], start), max(span[1], end)
+    for r in sorted(by_round):
+        count = sum(len(views_navigations[v]) for v in views_navigations if rounds.get(v) == r)
+        seconds = (by_round[r][1] - by_round[r][0]) / 1000
+        print("  round %d: %d navigations in %.1f s (%.0f a second)" %
+              (r, count, seconds, count / seconds if seconds > 0 else 0))
 
 
 def main():
@@ -88,18 +156,29 @@ def main():
     print("ViewMsg_CreateView -> ViewHostMsg_RenderViewReady: " + describe(to_ready))
     print("ViewMsg_CreateView -> control active in place:      " + describe(to_active))
 
+    # Navigations: every view's messages, page ids apart from every other view's, and the times
+    # with the round's views navigating at once.
+    views_navigations = navigation.navigations_by_view(entries)
+    navigation_failures = navigation.check_views(entries, views_navigations)
+    if views_navigations:
+        report_navigation_times(views_navigations, created)
+    failures += navigation_failures
+
     # private_bytes is the system's counter, printed for reference: under Wine it also counts the
     # Unix side of the process and moves by megabytes between two quiet moments. The committed
     # private regions of the address space are what the rounds are judged on.
     keys = ("handles", "threads", "committed_private_bytes", "heap_bytes")
     shown = ("handles", "threads", "private_bytes", "committed_private_bytes", "heap_bytes")
-    print("%-14s %10s %10s %16s %24s %12s" % (("figure",) + shown))
+    print("%-17s %10s %10s %16s %24s %12s" % (("figure",) + shown))
     rounds = sorted(int(label[5:]) for label in figures
                     if label.startswith("round") and label[5:].isdigit())
-    for label in ["baseline"] + [x for r in rounds for x in ("round%d_open" % r, "round%d" % r)]:
+    for label in ["baseline"] + [x for r in rounds
+                                 for x in ("round%d_open" % r, "round%d_navigated" % r,
+                                           "round%d" % r)]:
         if label in figures:
             f = figures[label]
-            print("%-14s %10d %10d %16d %24d %12d" % ((label,) + tuple(f.get(k, -1) for k in shown)))
+            print("%-17s %10d %10d %16d %24d %12d" %
+                  ((label,) + tuple(f.get(k, -1) for k in shown)))
     views = len([r for r, _ in created if r != 1]) // max(len(rounds), 1)
     if "baseline" in figures and "round1_open" in figures and views:
         base, full = figures["baseline"], figures["round1_open"]
@@ -128,7 +207,15 @@ def main():
     else:
         first = figures["round1"]
         for r in rounds[1:]:
-            f = figures["round%d" % r]
+            f = dict(figures["round%d" % r])
+            if f.get("heap_bytes", -1) >= 0:
+                loads = standin_page_loads(entries, first["t_ms"], f["t_ms"])
+                if loads:
+                    f["heap_bytes"] -= loads * STANDIN_PAGE_LOAD_HEAP_BYTES
+                    print("round %d: heap bytes %d, %d net of the stand-in's %d page loads since "
+                          "round 1 (%d bytes each)" % (r, figures["round%d" % r]["heap_bytes"],
+                                                       f["heap_bytes"], loads,
+                                                       STANDIN_PAGE_LOAD_HEAP_BYTES))
             for k in keys:
                 if first.get(k, -1) < 0 or f.get(k, -1) < 0:
                     failures.append("round %d: %s was not measured" % (r, k))

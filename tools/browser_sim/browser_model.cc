@@ -121,11 +121,16 @@ void BrowserModel::CommitPage(Tab& tab, std::int32_t page_id, const GURL& url) {
   const auto known = std::find(tab.pages.begin(), tab.pages.end(), page_id);
   if (known != tab.pages.end()) {
     tab.current = static_cast<std::size_t>(known - tab.pages.begin());
+    tab.page_urls[tab.current] = tab.url;
     return;
   }
   // A new page drops the pages ahead of the current one, as a new navigation does.
-  if (!tab.pages.empty()) tab.pages.resize(tab.current + 1);
+  if (!tab.pages.empty()) {
+    tab.pages.resize(tab.current + 1);
+    tab.page_urls.resize(tab.current + 1);
+  }
   tab.pages.push_back(page_id);
+  tab.page_urls.push_back(tab.url);
   tab.current = tab.pages.size() - 1;
 }
 

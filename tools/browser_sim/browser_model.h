@@ -53,8 +53,9 @@ struct Tab {
   bool loading = false;
   std::string url;  // last committed page
   std::u16string title;
-  std::vector<std::int32_t> pages;  // committed page ids, oldest first
-  std::size_t current = 0;          // index of the page shown, when pages is not empty
+  std::vector<std::int32_t> pages;     // committed page ids, oldest first
+  std::vector<std::string> page_urls;  // the address each of them committed
+  std::size_t current = 0;             // index of the page shown, when pages is not empty
 };
 
 class BrowserModel {

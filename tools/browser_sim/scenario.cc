@@ -154,6 +154,7 @@ constexpr NamedKey kNamedKeys[] = {
 using StepParser = std::string (*)(Cursor& in, Step& step);
 
 constexpr char kTabExpected[] = "expected \"tab N\" with N a positive routing id";
+constexpr std::int64_t kMostTabsInARange = 10000;
 constexpr char kDurationExpected[] = "expected a duration such as \"500 ms\" or \"10 s\"";
 
 std::string NeedEnd(Cursor& in) {
@@ -257,6 +258,25 @@ std::string ParseNavigate(Cursor& in, Step& step) {
   step.kind = StepKind::kNavigate;
   step.tab = *tab;
   step.argument = *url;
+  return NeedEnd(in);
+}
+
+// "go back in tab N [by K]", "go forward in tab N [by K]".
+std::string ParseGo(Cursor& in, Step& step) {
+  const bool back = in.Word("back");
+  if (!back && !in.Word("forward")) return "expected \"go back\" or \"go forward\"";
+  if (!in.Word("in")) return "expected \"in tab N\"";
+  const std::optional<int> tab = in.Tab();
+  if (!tab) return kTabExpected;
+  std::int64_t entries = 1;
+  if (in.Word("by")) {
+    const std::optional<std::int64_t> by = in.Integer();
+    if (!by || *by <= 0 || *by > 0xFFFF) return "expected \"by K\" with K a positive count";
+    entries = *by;
+  }
+  step.kind = StepKind::kTravel;
+  step.tab = *tab;
+  step.number = back ? -entries : entries;
   return NeedEnd(in);
 }
 
@@ -479,12 +499,26 @@ std::string ParseAnswer(Cursor& in, Step& step) {
   return NeedEnd(in);
 }
 
+// "on tab N" or "on tabs N to M" (N <= M).
 std::string ParseOnTab(Cursor& in, Step& step) {
-  if (in.Word("on")) {
-    const std::optional<int> tab = in.Tab();
-    if (!tab) return kTabExpected;
-    step.on_tab = *tab;
+  if (!in.Word("on")) return "";
+  if (in.Word("tabs")) {
+    const std::optional<std::int64_t> first = in.Integer();
+    const bool to = first && in.Word("to");
+    const std::optional<std::int64_t> last = to ? in.Integer() : std::nullopt;
+    if (!last || *first <= 0 || *last < *first || *last >= 0x7FFFFFFF) {
+      return "expected \"tabs N to M\" with 0 < N <= M";
+    }
+    if (*last - *first >= kMostTabsInARange) {
+      return "a range of at most " + std::to_string(kMostTabsInARange) + " tabs";
+    }
+    step.on_tab = static_cast<int>(*first);
+    step.last_tab = static_cast<int>(*last);
+    return "";
   }
+  const std::optional<int> tab = in.Tab();
+  if (!tab) return kTabExpected;
+  step.on_tab = *tab;
   return "";
 }
 
@@ -786,6 +820,7 @@ constexpr Verb kVerbs[] = {
     {"create", ParseCreate},
     {"attach", ParseAttach},
     {"navigate", ParseNavigate},
+    {"go", ParseGo},
     {"reload", ParseReload},
     {"stop", ParseStop},
     {"find", ParseFind},

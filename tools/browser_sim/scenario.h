@@ -23,6 +23,8 @@
 //                                   (create: $TAB_WIDTH_N and $TAB_HEIGHT_N are the tab window's
 //                                   size)
 //   navigate tab N to URL           reload tab N                stop tab N
+//   go back|forward in tab N [by K]  a history navigation K entries (default 1) from the page
+//                                   the tab shows, to the page id and address it committed there
 //   find TEXT in tab N [backward]   stop finding in tab N
 //   zoom tab N in|out|reset         zoom tab N to level L       resize tab N to WxH
 //   focus tab N                     unfocus tab N               set encoding of tab N to NAME
@@ -38,6 +40,11 @@
 //   visit URL                       a page in the browser's history
 //   refuse new windows              accept new windows          answer engine E
 //   expect NAME [on tab N] [with FIELD=VALUE|FIELD~=PART ...] [within D]
+//   expect NAME on tabs N to M [with ...] [within D]   every tab from N to M sends one, in any
+//                                   order among the tabs; each tab's after the message the
+//                                   previous expectation matched for that tab (the messages of
+//                                   other tabs are not passed over; no later expectation matches
+//                                   a message again)
 //   look for NAME [on tab N] [with ...] [within D]   as expect, but only reported: for what may
 //                                   not exist yet
 //   expect nothing for D            expect no NAME [on tab N] [with ...] for D   (both also fail
@@ -104,6 +111,7 @@ enum class StepKind {
   kAttachTab,
   kCloseTab,
   kNavigate,
+  kTravel,  // go back or forward: number is the offset in the tab's history
   kReload,
   kStop,
   kFind,
@@ -163,6 +171,7 @@ struct Step {
 
   int tab = 0;                   // "tab N", "on tab N"
   std::optional<int> on_tab;     // expect: the routing id the message must carry
+  std::optional<int> last_tab;   // expect "on tabs N to M": M (on_tab is N)
   Target target = Target::kTab;  // send
   std::string name;              // message name (expect, send)
   std::string argument;          // URL, text, file, arguments, encoding

@@ -1,5 +1,6 @@
 #include "tools/browser_sim/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -231,6 +232,30 @@ Session::Outcome Session::Execute(const Step& step) {
       params.request_time = RequestTime(now);
       return SendToHost(step, std::make_unique<ViewMsg_Navigate>(tab->routing_id, params));
     }
+    case StepKind::kTravel: {
+      Tab* tab = TabOf(step, &outcome);
+      if (!tab) return outcome;
+      // The page the browser's history holds there, as the tab committed it.
+      const std::int64_t target = static_cast<std::int64_t>(tab->current) + step.number;
+      if (tab->pages.empty() || target < 0 ||
+          target >= static_cast<std::int64_t>(tab->pages.size())) {
+        return Fail(step,
+                    "tab " + std::to_string(step.tab) + " has no page there: it shows " +
+                        (tab->pages.empty() ? std::string("none of its history")
+                                            : "entry " + std::to_string(tab->current + 1) + " of " +
+                                                  std::to_string(tab->pages.size())));
+      }
+      const auto index = static_cast<std::size_t>(target);
+      ViewMsg_Navigate_Params params;
+      params.page_id = tab->pages[index];
+      params.current_history_offset = static_cast<std::int32_t>(tab->current);
+      params.current_history_length = static_cast<std::int32_t>(tab->pages.size());
+      params.url = GURL(tab->page_urls[index]);
+      params.navigation_type = 2;  // neither of the reloads
+      params.request_time = RequestTime(now);
+      params.history_key = step.number < 0 ? "back" : "forward";
+      return SendToHost(step, std::make_unique<ViewMsg_Navigate>(tab->routing_id, params));
+    }
     case StepKind::kReload:
       if (!TabOf(step, &outcome)) return outcome;
       return SendToHost(step, std::make_unique<ViewMsg_ReloadCurrentUrl>(step.tab));
@@ -352,10 +377,12 @@ Session::Outcome Session::Execute(const Step& step) {
       return Outcome::kDone;
     case StepKind::kExpect:
     case StepKind::kLookFor:
-      for (std::size_t i = cursor_; i < received_.size(); ++i) {
+      if (step.last_tab) return ExpectOnTabs(step);
+      for (std::size_t i = step.on_tab ? FirstToMatch(*step.on_tab) : cursor_; i < received_.size();
+           ++i) {
         std::string why;
-        if (Matches(step, received_[i], &why)) {
-          cursor_ = i + 1;
+        if (Eligible(i) && Matches(step, received_[i], &why)) {
+          TakeMatch(i);
           Matched(step, received_[i]);
           return Outcome::kDone;
         }
@@ -440,7 +467,8 @@ Session::Outcome Session::Execute(const Step& step) {
 
 bool Session::Matches(const Step& step, const Received& received, std::string* why) {
   if (received.fields.name != step.name) return false;
-  if (step.on_tab && received.routing != *step.on_tab) {
+  if (step.on_tab && (received.routing < *step.on_tab ||
+                      received.routing > step.last_tab.value_or(*step.on_tab))) {
     *why = "its routing id was " + std::to_string(received.routing);
     return false;
   }
@@ -468,6 +496,62 @@ bool Session::Matches(const Step& step, const Received& received, std::string* w
   return true;
 }
 
+std::size_t Session::FirstToMatch(std::int32_t routing) const {
+  const auto it = tab_cursor_.find(routing);
+  return it == tab_cursor_.end() ? cursor_ : std::max(cursor_, it->second);
+}
+
+bool Session::Eligible(std::size_t index) const {
+  return index >= FirstToMatch(received_[index].routing);
+}
+
+void Session::TakeMatch(std::size_t index) {
+  cursor_ = index + 1;
+  tab_cursor_[received_[index].routing] = index + 1;
+}
+
+Session::Outcome Session::ExpectOnTabs(const Step& step) {
+  tabs_left_.clear();
+  for (std::int64_t tab = *step.on_tab; tab <= *step.last_tab; ++tab) {
+    tabs_left_.insert(static_cast<std::int32_t>(tab));
+  }
+  for (std::size_t i = cursor_; i < received_.size(); ++i) {
+    const std::int32_t routing = received_[i].routing;
+    std::string why;
+    if (!tabs_left_.contains(routing) || !Eligible(i) || !Matches(step, received_[i], &why)) {
+      continue;
+    }
+    tab_cursor_[routing] = i + 1;
+    tabs_left_.erase(routing);
+    if (tabs_left_.empty()) {
+      Matched(step, received_[i]);
+      return Outcome::kDone;
+    }
+  }
+  if (!pipe_open_) {
+    if (step.kind == StepKind::kLookFor) {
+      NotSeen(step, "the pipe is closed");
+      return Outcome::kDone;
+    }
+    return Fail(step,
+                "the pipe is closed: no more messages can come. " + ExpectTimeoutReport(step));
+  }
+  return Wait(step, WaitKind::kMessage, step.duration_ms.value_or(default_timeout_ms_),
+              received_.size());
+}
+
+void Session::CheckPendingTabs(std::size_t index) {
+  const Step& step = *pending_.step;
+  const Received& received = received_[index];
+  std::string why;
+  if (!tabs_left_.contains(received.routing) || !Matches(step, received, &why)) return;
+  tab_cursor_[received.routing] = index + 1;
+  tabs_left_.erase(received.routing);
+  if (!tabs_left_.empty()) return;
+  Matched(step, received);
+  Resolve();
+}
+
 std::string Session::ExpectTimeoutReport(const Step& step) {
   std::string report;
   std::string near_miss;
@@ -485,6 +569,16 @@ std::string Session::ExpectTimeoutReport(const Step& step) {
   if (listed > 12) report += ", ...";
   std::string text = report.empty() ? "nothing arrived since the previous match"
                                     : "since the previous match: " + report;
+  if (step.last_tab) {
+    // Which tabs of the range did not send it.
+    std::string missing;
+    int count = 0;
+    for (const std::int32_t tab : tabs_left_) {
+      if (count++ < 12) missing += (missing.empty() ? "" : ", ") + std::to_string(tab);
+    }
+    if (count > 12) missing += ", ...";
+    text = std::to_string(count) + " of the tabs did not send it (" + missing + "); " + text;
+  }
   if (!near_miss.empty()) text += "; closest: " + near_miss;
   return text;
 }
@@ -513,13 +607,14 @@ void Session::CheckPending(std::size_t index) {
   const Received& received = received_[index];
   std::string why;
   if (pending_.kind == WaitKind::kMessage) {
-    for (std::size_t i = cursor_; i <= index; ++i) {
-      if (Matches(step, received_[i], &why)) {
-        cursor_ = i + 1;
-        Matched(step, received_[i]);
-        Resolve();
-        return;
-      }
+    // The messages before this one were looked at when the step began or as they came; this one
+    // is after every match so far.
+    if (step.last_tab) {
+      CheckPendingTabs(index);
+    } else if (Matches(step, received, &why)) {
+      TakeMatch(index);
+      Matched(step, received);
+      Resolve();
     }
     return;
   }

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,16 @@ class Session {
   // Whether a received message meets an expect step; *why says what differed when the name
   // matched but a condition did not.
   bool Matches(const Step& step, const Received& received, std::string* why);
+  // The first received index an expectation may match for a message on that routing id: after
+  // the previous match overall and after the previous match for that tab.
+  std::size_t FirstToMatch(std::int32_t routing) const;
+  // Whether a received message may still be matched: not matched or passed over, overall or for
+  // its tab.
+  bool Eligible(std::size_t index) const;
+  void TakeMatch(std::size_t index);
+  Outcome ExpectOnTabs(const Step& step);
+  // A received message for the pending "on tabs N to M" expectation.
+  void CheckPendingTabs(std::size_t index);
   std::string ExpectTimeoutReport(const Step& step);
   // Ends a wait for a message: counts the expectation or reports the look.
   void Matched(const Step& step, const Received& received);
@@ -149,6 +160,11 @@ class Session {
   int default_timeout_ms_;
   std::vector<Received> received_;
   std::size_t cursor_ = 0;  // received messages before it were matched or passed over
+  // Per routing id: its messages before it were matched or passed over ("on tabs" expectations
+  // move these without moving cursor_).
+  std::map<std::int32_t, std::size_t> tab_cursor_;
+  // The tabs the last "on tabs N to M" expectation has not seen yet.
+  std::set<std::int32_t> tabs_left_;
   std::vector<std::string> failures_;
   std::vector<std::string> notes_;
   std::vector<std::string> looked_for_;  // what "look for" steps saw or did not see
