@@ -253,6 +253,7 @@ void CBrowserWnd::Stop() {
 
 void CBrowserWnd::StopNow() {
   if (browser_) CallControl([&] { return SUCCEEDED(browser_->Stop()); });
+  if (event_sink_) event_sink_->OnStopped();
 }
 
 void CBrowserWnd::OnSecurityIcon(std::int32_t /*icon*/) {}

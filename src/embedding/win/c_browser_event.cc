@@ -201,14 +201,14 @@ void CBrowserEvent::OnStatusTextChange(DISPPARAMS& params) {
 
 void CBrowserEvent::OnTitleChange(DISPPARAMS& params) {
   // TitleChange(BSTR Text)
-  if (!top_level_seen_) return;
+  // Before the first page, and while a top-level navigation is under way (the control then shows
+  // the address as a title, for a page the view may already have committed), no title is the
+  // page's.
+  if (!top_level_seen_ || top_navigation_pending_) return;
   if (window_->visibility() == CBrowserWnd::kShown) window_->FindServerWindow();
   const BSTR text = StringOf(Argument(params, 1, 0, VT_BSTR));
   if (!text) return;
-  // While a top-level navigation is under way the control's location is the page being left: it
-  // must not take back the address the view committed for the new one.
-  IWebBrowser2* const control = top_navigation_pending_ ? nullptr : window_->browser();
-  if (control) {
+  if (IWebBrowser2* const control = window_->browser()) {
     base::win::ScopedBstr location;
     if (SUCCEEDED(control->get_LocationURL(location.Put())) && location.Get() &&
         ::SysStringLen(location.Get()) > 0) {

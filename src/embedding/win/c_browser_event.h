@@ -55,6 +55,8 @@ class CBrowserEvent : public IDispatch {
   // Control thread, for each single GoForward of a history replay: the control's back list grows
   // by one entry that is no new page.
   void CountReplayedForwardStep() noexcept { ++previous_back_count_; }
+  // Control thread: the control was stopped; a navigation under way ends without its events.
+  void OnStopped() noexcept { top_navigation_pending_ = false; }
 
   // The operation behind the hosting window's message 0x9402.
   virtual void OnWindowMessage(WPARAM wparam, LPARAM lparam);
@@ -94,8 +96,8 @@ class CBrowserEvent : public IDispatch {
   std::int32_t last_security_state_ = 0;
   std::uint32_t previous_back_count_ = 0;
   bool top_level_seen_ = false;
-  // From a top-level BeforeNavigate2 that went ahead to that navigation's end: the control's
-  // location is still the page being left, not yet the one the view has committed.
+  // From a top-level BeforeNavigate2 that went ahead to that navigation's end (or a stop): the
+  // control's location and title are not yet those of the page the view has committed.
   bool top_navigation_pending_ = false;
   std::int32_t last_navigate_error_ = kNoNavigateError;
   std::wstring last_failed_url_;  // the address that last_navigate_error_ is about
