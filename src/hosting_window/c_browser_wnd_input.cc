@@ -10,6 +10,7 @@
 #include "base/win/critical_section.h"
 #include "embedding/win/c_web_browser.h"
 #include "hosting_window/c_browser_wnd.h"
+#include "interception/c_adfilter.h"
 
 namespace {
 
@@ -92,7 +93,11 @@ bool CBrowserWnd::PreTranslateMessage(MSG& message) {
   }
   if (handled) return true;
   if (PreTranslateKey(message)) return true;
-  if (IsMouseMessage(message.message) && PreTranslateMouse(message)) return true;
+  if (IsMouseMessage(message.message)) {
+    if (PreTranslateMouse(message)) return true;
+    // What the user does with the mouse in the view explains the page's new windows.
+    if (event_sink_) CAdfilter::TrackGesture(message, hwnd());
+  }
   if (message.message == kMsgReloadKeyboardLayout) {
     ReloadKeyboardLayout();
     return true;

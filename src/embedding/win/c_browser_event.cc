@@ -116,6 +116,8 @@ STDMETHODIMP CBrowserEvent::Invoke(DISPID id, REFIID /*iid*/, LCID /*locale*/, W
     // The about:blank load of a teardown has ended (or cannot): the teardown goes on.
     if (teardown_flag_.load() == 0) teardown_flag_.store(1);
   }
+  // New windows that no user action explains end here.
+  if (filter_.FilterEvent(id, params)) return S_OK;
   // A closing view reports nothing more (its teardown loads about:blank), and its page opens no
   // window: left alone, the control would open one of its own.
   if (!window_ || window_->closing()) {

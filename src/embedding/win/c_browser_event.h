@@ -21,6 +21,7 @@
 #include <string>
 
 #include "base/win/com_ptr.h"
+#include "interception/c_adfilter.h"
 
 class CBrowserWnd;
 
@@ -89,6 +90,7 @@ class CBrowserEvent : public IDispatch {
   // The control's back-entry count from its travel log; 0 without one.
   [[nodiscard]] std::uint32_t BackCount() const;
 
+  CAdfilter filter_;  // sees every event first
   base::win::ComPtr<IConnectionPoint> connection_point_;
   DWORD cookie_ = 0;
   CBrowserWnd* window_ = nullptr;

@@ -126,7 +126,7 @@ TEST_P(RenderViewTest, APageThatOpensAWindow) {
   Browser browser(*browser_, accept);
   const std::uint64_t from = channel->LastSeq();
   const std::optional<standin::ChannelReply> opened =
-      channel->Call({"open", control_id, "http://127.0.0.1:1/new.html"});
+      channel->Call({"open", control_id, "http://127.0.0.1:1/new.html", "6"});
   ASSERT_TRUE(opened && opened->ok);
   const std::optional<standin::LogEntry> answer = channel->WaitFor(
       from, [](const standin::LogEntry& e) { return e.name == "NewWindow2Answer"; }, 20000);
