@@ -117,6 +117,7 @@ class Arguments {
 class CBrowserEventTest : public testing::Test {
  protected:
   CBrowserEventTest() {
+    CAdfilter::ResetProcessState();
     static_cast<void>(sink_.Connect(
         reinterpret_cast<IWebBrowser2*>(static_cast<IUnknown*>(&control_)), &window_));
     window_.set_visibility(CBrowserWnd::kShown);
@@ -143,7 +144,9 @@ TEST_F(CBrowserEventTest, WellFormedEventsReachTheWindow) {
   Fire(DISPID_SETSECURELOCKICON, lock.params());
   VARIANT_BOOL cancel = VARIANT_FALSE;
   Arguments open;
-  open.Bstr(L"http://b.test/").Bstr(L"http://a.test/").Int(0).Cancel(&cancel).Empty();
+  // The engine marks the window as the user's (NWMF_FIRST | NWMF_USERINITED): the pop-up filter
+  // lets it by.
+  open.Bstr(L"http://b.test/").Bstr(L"http://a.test/").Int(6).Cancel(&cancel).Empty();
   window_.browse_in_control = false;
   Fire(DISPID_NEWWINDOW3, open.params());
   EXPECT_EQ(window_.calls, (std::vector<std::wstring>{L"status http://a.test/link", L"security 2",
@@ -166,9 +169,9 @@ TEST_F(CBrowserEventTest, MalformedArgumentsChangeNothing) {
        [](Arguments& a) { a.Bstr(L"http://x/").Int(1); }},
       {"lock state as text", DISPID_SETSECURELOCKICON, [](Arguments& a) { a.Bstr(L"2"); }},
       {"new window with its address missing", DISPID_NEWWINDOW3,
-       [&](Arguments& a) { a.Bstr(L"http://b/").Int(0).Cancel(&cancel).Empty(); }},
+       [&](Arguments& a) { a.Bstr(L"http://b/").Int(6).Cancel(&cancel).Empty(); }},
       {"new window with a null address", DISPID_NEWWINDOW3,
-       [&](Arguments& a) { a.Bstr(nullptr).Bstr(L"http://a/").Int(0).Cancel(&cancel).Empty(); }},
+       [&](Arguments& a) { a.Bstr(nullptr).Bstr(L"http://a/").Int(6).Cancel(&cancel).Empty(); }},
       {"new window with no cancel pointer", DISPID_NEWWINDOW3,
        [](Arguments& a) {
          a.Bstr(L"http://b/").Bstr(L"http://a/").Int(0).Cancel(nullptr).Empty();
