@@ -161,13 +161,14 @@ std::vector<SessionDriver::ControlLogLine> WinSessionDriver::ReadControlLog() {
   return lines;
 }
 
-bool WinSessionDriver::PressKey(std::int32_t routing_id, unsigned key, bool ctrl, bool shift,
-                                bool alt) {
-  const HWND tab = frame_->TabWindow(routing_id);
-  const HWND target = tab ? InnermostWindow(tab) : nullptr;
-  if (!target) return false;
-  // The host's loop reads the modifiers with GetKeyState on the control's thread: with that
-  // thread's input attached to this one, the key state set here is the one it reads.
+namespace {
+
+// Posts input to target with Ctrl, Shift and Alt held as asked: the host's loop reads the
+// modifiers with GetKeyState on the control's thread, so that thread's input is attached to this
+// one and the key state set here is the one it reads. The modifiers stay held until the control's
+// thread has taken the posted messages.
+template <class Post>
+bool PostWithModifiersHeld(HWND target, bool ctrl, bool shift, bool alt, Post post) {
   const DWORD own_thread = ::GetCurrentThreadId();
   const DWORD target_thread = ::GetWindowThreadProcessId(target, nullptr);
   const bool attached = ::AttachThreadInput(own_thread, target_thread, TRUE) != FALSE;
@@ -179,16 +180,27 @@ bool WinSessionDriver::PressKey(std::int32_t routing_id, unsigned key, bool ctrl
   held[VK_SHIFT] = held[VK_LSHIFT] = shift ? 0x80 : 0;
   held[VK_MENU] = held[VK_LMENU] = alt ? 0x80 : 0;
   ::SetKeyboardState(held);
-  const UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-  const LPARAM down = 1 | static_cast<LPARAM>(scan) << 16 | (alt ? LPARAM{1} << 29 : 0);
-  const LPARAM up = down | LPARAM{1} << 30 | LPARAM{1} << 31;
-  const bool posted = ::PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down) &&
-                      ::PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);
-  // The modifiers stay held until the control's thread has taken both messages.
+  const bool posted = post();
   ::Sleep(300);
   ::SetKeyboardState(saved);
   if (attached) ::AttachThreadInput(own_thread, target_thread, FALSE);
   return posted;
+}
+
+}  // namespace
+
+bool WinSessionDriver::PressKey(std::int32_t routing_id, unsigned key, bool ctrl, bool shift,
+                                bool alt) {
+  const HWND tab = frame_->TabWindow(routing_id);
+  const HWND target = tab ? InnermostWindow(tab) : nullptr;
+  if (!target) return false;
+  const UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+  const LPARAM down = 1 | static_cast<LPARAM>(scan) << 16 | (alt ? LPARAM{1} << 29 : 0);
+  const LPARAM up = down | LPARAM{1} << 30 | LPARAM{1} << 31;
+  return PostWithModifiersHeld(target, ctrl, shift, alt, [&] {
+    return ::PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down) &&
+           ::PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);
+  });
 }
 
 bool WinSessionDriver::Click(std::int32_t routing_id, unsigned button, int x, int y, bool ctrl,
@@ -199,28 +211,13 @@ bool WinSessionDriver::Click(std::int32_t routing_id, unsigned button, int x, in
   const HWND tab = frame_->TabWindow(routing_id);
   const HWND target = tab ? InnermostWindow(tab) : nullptr;
   if (!target) return false;
-  // As for PressKey: the host's loop reads the modifiers on the control's thread.
-  const DWORD own_thread = ::GetCurrentThreadId();
-  const DWORD target_thread = ::GetWindowThreadProcessId(target, nullptr);
-  const bool attached = ::AttachThreadInput(own_thread, target_thread, TRUE) != FALSE;
-  BYTE saved[256] = {};
-  ::GetKeyboardState(saved);
-  BYTE held[256];
-  std::memcpy(held, saved, sizeof(held));
-  held[VK_CONTROL] = held[VK_LCONTROL] = ctrl ? 0x80 : 0;
-  held[VK_SHIFT] = held[VK_LSHIFT] = shift ? 0x80 : 0;
-  held[VK_MENU] = held[VK_LMENU] = alt ? 0x80 : 0;
-  ::SetKeyboardState(held);
   const WPARAM keys = (ctrl ? MK_CONTROL : 0) | (shift ? MK_SHIFT : 0);
   const LPARAM point = MAKELPARAM(x, y);
-  const bool posted = ::PostMessageW(target, WM_MOUSEMOVE, keys, point) &&
-                      ::PostMessageW(target, kDown[button], keys | kHeld[button], point) &&
-                      ::PostMessageW(target, kDown[button] + 1, keys, point);
-  // The modifiers stay held until the control's thread has taken the messages.
-  ::Sleep(300);
-  ::SetKeyboardState(saved);
-  if (attached) ::AttachThreadInput(own_thread, target_thread, FALSE);
-  return posted;
+  return PostWithModifiersHeld(target, ctrl, shift, alt, [&] {
+    return ::PostMessageW(target, WM_MOUSEMOVE, keys, point) &&
+           ::PostMessageW(target, kDown[button], keys | kHeld[button], point) &&
+           ::PostMessageW(target, kDown[button] + 1, keys, point);
+  });
 }
 
 bool WinSessionDriver::FocusBrowserWindow() {
