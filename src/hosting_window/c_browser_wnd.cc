@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/win/ordinal_text.h"
 #include "base/win/scoped_bstr.h"
 #include "base/win/scoped_co_task_memory.h"
 #include "base/win/scoped_com_initializer.h"
@@ -37,7 +38,6 @@ constexpr DWORD kShellDocViewCommand33 = 33;
 constexpr int kStartAttempts = 2;
 constexpr int kStartSleeps = 7000;
 constexpr int kTeardownPumpIterations = 7778;
-constexpr std::size_t kMaxUrlChars = 2083;
 constexpr std::size_t kMaxDisplayChars = 259;
 constexpr WPARAM kServerKeyCommand = 67818;
 constexpr int kHostNameMaxChars = 260;
@@ -53,18 +53,8 @@ bool CallControl(F&& call) noexcept {
   }
 }
 
-bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  const std::size_t length = std::wcslen(prefix);
-  return text.size() >= length &&
-         ::CompareStringOrdinal(text.c_str(), static_cast<int>(length), prefix,
-                                static_cast<int>(length), TRUE) == CSTR_EQUAL;
-}
+using base::win::EqualsNoCase;
+using base::win::StartsWithNoCase;
 
 std::uint32_t NewNoticeToken() noexcept {
   // Distinct per notice; the value only has to differ from 0 and from the last one.

@@ -72,6 +72,8 @@ class CBrowserWnd : public XWnd {
   // Marshalled commands: high word 2008, low word the command.
   static constexpr std::int32_t kMarshalledCommandTag = 2008;
   static constexpr DWORD kSendTimeoutMs = 6000;
+  // Longest address the window keeps or navigates to (the control's own limit).
+  static constexpr std::size_t kMaxUrlChars = 2083;
 
   enum Visibility : std::int32_t { kShown = 0, kNeither = 1, kHidden = 2 };
 

@@ -5,23 +5,19 @@
 
 #include <atomic>
 
+#include "base/win/dispatch_arguments.h"
+#include "base/win/ordinal_text.h"
 #include "interception/popup_rules.h"
 
 namespace {
+
+using base::win::DispatchArgument;
 
 // Shared by all views of the process, for the life of the process.
 std::atomic<int> g_gesture{popup::kNoGesture};
 std::atomic<bool> g_new_window3_seen{false};
 
 constexpr wchar_t kPluginWindowClass[] = L"MacromediaFlashPlayerActiveX";
-
-// The argument at position index (counted from the first, as the event declares them) when there
-// are count of them and it has type vt; null otherwise.
-VARIANT* Argument(DISPPARAMS& params, UINT count, UINT index, VARTYPE vt) noexcept {
-  if (params.cArgs != count || !params.rgvarg) return nullptr;
-  VARIANT* const arg = &params.rgvarg[count - 1 - index];
-  return V_VT(arg) == vt ? arg : nullptr;
-}
 
 bool Held(int key) noexcept { return ::GetKeyState(key) < 0; }
 
@@ -55,7 +51,7 @@ void CAdfilter::TrackGesture(const MSG& message, HWND host) noexcept {
              (host && ::IsWindow(host) && message.hwnd && ::IsChild(host, message.hwnd));
     wchar_t class_name[64] = {};
     plugin = inside && ::GetClassNameW(message.hwnd, class_name, 64) > 0 &&
-             ::CompareStringOrdinal(class_name, -1, kPluginWindowClass, -1, TRUE) == CSTR_EQUAL;
+             base::win::EqualsNoCase(class_name, kPluginWindowClass);
   }
   if (const std::optional<int> state = popup::GestureAfterMouse(message.message, inside, plugin)) {
     g_gesture.store(*state);
@@ -100,16 +96,16 @@ bool CAdfilter::FilterNewWindow2(DISPPARAMS& params, UINT count, UINT cancel_ind
     g_gesture.store(popup::kNoGesture);
     return false;
   }
-  return Cancel(Argument(params, count, cancel_index, VT_BYREF | VT_BOOL));
+  return Cancel(DispatchArgument(params, count, cancel_index, VT_BYREF | VT_BOOL));
 }
 
 bool CAdfilter::FilterNewWindow3(DISPPARAMS& params) noexcept {
   // NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl)
   g_new_window3_seen.store(true);
-  VARIANT* const cancel = Argument(params, 5, 1, VT_BYREF | VT_BOOL);
-  VARIANT* flags = Argument(params, 5, 2, VT_UI4);
-  if (!flags) flags = Argument(params, 5, 2, VT_I4);
-  VARIANT* const context = Argument(params, 5, 3, VT_BSTR);
+  VARIANT* const cancel = DispatchArgument(params, 5, 1, VT_BYREF | VT_BOOL);
+  VARIANT* flags = DispatchArgument(params, 5, 2, VT_UI4);
+  if (!flags) flags = DispatchArgument(params, 5, 2, VT_I4);
+  VARIANT* const context = DispatchArgument(params, 5, 3, VT_BSTR);
   popup::NewWindow3Request request;
   request.flags =
       flags ? (V_VT(flags) == VT_UI4 ? V_UI4(flags) : static_cast<std::uint32_t>(V_I4(flags))) : 0;

@@ -9,24 +9,22 @@
 #include <string>
 #include <utility>
 
+#include "base/win/dispatch_arguments.h"
+#include "base/win/ordinal_text.h"
 #include "base/win/scoped_bstr.h"
 #include "base/win/scoped_variant.h"
 #include "hosting_window/c_browser_wnd.h"
 
 namespace {
 
-// Longest address and page text taken from an event (the control's own address limit), and
-// longest title.
-constexpr UINT kMaxUrlChars = 2083;
-constexpr UINT kMaxTitleChars = 4096;
+using base::win::DispatchArgument;
+using base::win::EqualsNoCase;
+using base::win::StartsWithNoCase;
 
-// The argument at position index (counted from the first, as the event declares them) when there
-// are count of them and it has type vt; null otherwise.
-VARIANT* Argument(DISPPARAMS& params, UINT count, UINT index, VARTYPE vt) noexcept {
-  if (params.cArgs != count || !params.rgvarg) return nullptr;
-  VARIANT* const arg = &params.rgvarg[count - 1 - index];
-  return V_VT(arg) == vt ? arg : nullptr;
-}
+// Longest address and page text taken from an event (the hosting window's address limit), and
+// longest title.
+constexpr UINT kMaxUrlChars = CBrowserWnd::kMaxUrlChars;
+constexpr UINT kMaxTitleChars = 4096;
 
 // The string of a BSTR argument, or of a VARIANT-by-reference holding one; null when absent.
 BSTR StringOf(VARIANT* arg) noexcept {
@@ -41,16 +39,6 @@ BSTR StringOf(VARIANT* arg) noexcept {
 
 std::wstring Bounded(BSTR text, UINT max_chars) {
   return std::wstring(text, std::min(::SysStringLen(text), max_chars));
-}
-
-bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
-  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b, -1, TRUE) == CSTR_EQUAL;
-}
-
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
-  const int length = static_cast<int>(std::wcslen(prefix));
-  return static_cast<int>(text.size()) >= length &&
-         ::CompareStringOrdinal(text.c_str(), length, prefix, length, TRUE) == CSTR_EQUAL;
 }
 
 bool IsScriptUrl(const std::wstring& url) {
@@ -122,7 +110,8 @@ STDMETHODIMP CBrowserEvent::Invoke(DISPID id, REFIID /*iid*/, LCID /*locale*/, W
   // window: left alone, the control would open one of its own.
   if (!window_ || window_->closing()) {
     const UINT count = id == DISPID_NEWWINDOW2 ? 2 : id == DISPID_NEWWINDOW3 ? 5 : 0;
-    if (VARIANT* const cancel = count ? Argument(*params, count, 1, VT_BYREF | VT_BOOL) : nullptr;
+    if (VARIANT* const cancel =
+            count ? DispatchArgument(*params, count, 1, VT_BYREF | VT_BOOL) : nullptr;
         cancel && V_BOOLREF(cancel)) {
       *V_BOOLREF(cancel) = VARIANT_TRUE;
     }
@@ -196,7 +185,7 @@ std::uint32_t CBrowserEvent::BackCount() const {
 
 void CBrowserEvent::OnStatusTextChange(DISPPARAMS& params) {
   // StatusTextChange(BSTR Text)
-  const BSTR text = StringOf(Argument(params, 1, 0, VT_BSTR));
+  const BSTR text = StringOf(DispatchArgument(params, 1, 0, VT_BSTR));
   if (!text || window_->visibility() == CBrowserWnd::kHidden) return;
   window_->OnStatusText(Bounded(text, kMaxUrlChars));
 }
@@ -208,7 +197,7 @@ void CBrowserEvent::OnTitleChange(DISPPARAMS& params) {
   // page's.
   if (!top_level_seen_ || top_navigation_pending_) return;
   if (window_->visibility() == CBrowserWnd::kShown) window_->FindServerWindow();
-  const BSTR text = StringOf(Argument(params, 1, 0, VT_BSTR));
+  const BSTR text = StringOf(DispatchArgument(params, 1, 0, VT_BSTR));
   if (!text) return;
   if (IWebBrowser2* const control = window_->browser()) {
     base::win::ScopedBstr location;
@@ -225,9 +214,9 @@ void CBrowserEvent::OnTitleChange(DISPPARAMS& params) {
 void CBrowserEvent::OnBeforeNavigate2(DISPPARAMS& params) {
   // BeforeNavigate2(IDispatch* pDisp, VARIANT* URL, VARIANT* Flags, VARIANT* TargetFrameName,
   //                 VARIANT* PostData, VARIANT* Headers, VARIANT_BOOL* Cancel)
-  VARIANT* const frame_arg = Argument(params, 7, 0, VT_DISPATCH);
-  const BSTR url_text = StringOf(Argument(params, 7, 1, VT_BYREF | VT_VARIANT));
-  VARIANT* const cancel = Argument(params, 7, 6, VT_BYREF | VT_BOOL);
+  VARIANT* const frame_arg = DispatchArgument(params, 7, 0, VT_DISPATCH);
+  const BSTR url_text = StringOf(DispatchArgument(params, 7, 1, VT_BYREF | VT_VARIANT));
+  VARIANT* const cancel = DispatchArgument(params, 7, 6, VT_BYREF | VT_BOOL);
   if (!url_text || !cancel || !V_BOOLREF(cancel)) return;
   const std::wstring url = Bounded(url_text, kMaxUrlChars);
   IDispatch* const frame = frame_arg ? V_DISPATCH(frame_arg) : nullptr;
@@ -256,8 +245,8 @@ void CBrowserEvent::OnBeforeNavigate2(DISPPARAMS& params) {
 
 void CBrowserEvent::HandleNavigateComplete2(DISPPARAMS& params) {
   // NavigateComplete2(IDispatch* pDisp, VARIANT* URL)
-  VARIANT* const frame_arg = Argument(params, 2, 0, VT_DISPATCH);
-  const BSTR url_text = StringOf(Argument(params, 2, 1, VT_BYREF | VT_VARIANT));
+  VARIANT* const frame_arg = DispatchArgument(params, 2, 0, VT_DISPATCH);
+  const BSTR url_text = StringOf(DispatchArgument(params, 2, 1, VT_BYREF | VT_VARIANT));
   const std::uint32_t back_count = BackCount();
   const bool grew = back_count > previous_back_count_;
   const FrameKind kind = KindOf(frame_arg ? V_DISPATCH(frame_arg) : nullptr);
@@ -290,8 +279,8 @@ void CBrowserEvent::HandleNavigateComplete2(DISPPARAMS& params) {
 void CBrowserEvent::HandleNavigateError(DISPPARAMS& params) {
   // NavigateError(IDispatch* pDisp, VARIANT* URL, VARIANT* TargetFrameName,
   //               VARIANT* StatusCode, VARIANT_BOOL* Cancel)
-  VARIANT* const frame_arg = Argument(params, 5, 0, VT_DISPATCH);
-  VARIANT* const status = Argument(params, 5, 3, VT_BYREF | VT_VARIANT);
+  VARIANT* const frame_arg = DispatchArgument(params, 5, 0, VT_DISPATCH);
+  VARIANT* const status = DispatchArgument(params, 5, 3, VT_BYREF | VT_VARIANT);
   IWebBrowser2* const control = window_->browser();
   if (!control || !frame_arg || !V_DISPATCH(frame_arg) || !status || !V_VARIANTREF(status) ||
       V_VT(V_VARIANTREF(status)) != VT_I4) {
@@ -305,13 +294,13 @@ void CBrowserEvent::HandleNavigateError(DISPPARAMS& params) {
   }
   top_navigation_pending_ = false;
   last_navigate_error_ = V_I4(V_VARIANTREF(status));
-  const BSTR url = StringOf(Argument(params, 5, 1, VT_BYREF | VT_VARIANT));
+  const BSTR url = StringOf(DispatchArgument(params, 5, 1, VT_BYREF | VT_VARIANT));
   last_failed_url_ = url ? Bounded(url, kMaxUrlChars) : std::wstring();
 }
 
 void CBrowserEvent::OnDocumentComplete(DISPPARAMS& params) {
   // DocumentComplete(IDispatch* pDisp, VARIANT* URL)
-  VARIANT* const frame_arg = Argument(params, 2, 0, VT_DISPATCH);
+  VARIANT* const frame_arg = DispatchArgument(params, 2, 0, VT_DISPATCH);
   if (!frame_arg || !V_DISPATCH(frame_arg)) return;
   if (KindOf(V_DISPATCH(frame_arg)) == FrameKind::kTopLevel) {
     top_navigation_pending_ = false;
@@ -322,7 +311,7 @@ void CBrowserEvent::OnDocumentComplete(DISPPARAMS& params) {
 
 void CBrowserEvent::OnSetSecureLockIcon(DISPPARAMS& params) {
   // SetSecureLockIcon(long SecureLockIcon)
-  VARIANT* const state = Argument(params, 1, 0, VT_I4);
+  VARIANT* const state = DispatchArgument(params, 1, 0, VT_I4);
   if (!state) return;
   if (!window_->server_window() && window_->visibility() == CBrowserWnd::kShown) {
     window_->FindServerWindow();
@@ -333,8 +322,8 @@ void CBrowserEvent::OnSetSecureLockIcon(DISPPARAMS& params) {
 
 void CBrowserEvent::OnNewWindow(DISPPARAMS& params, bool popup) {
   // NewWindow2(IDispatch** ppDisp, VARIANT_BOOL* Cancel)
-  VARIANT* const disp = Argument(params, 2, 0, VT_BYREF | VT_DISPATCH);
-  VARIANT* const cancel = Argument(params, 2, 1, VT_BYREF | VT_BOOL);
+  VARIANT* const disp = DispatchArgument(params, 2, 0, VT_BYREF | VT_DISPATCH);
+  VARIANT* const cancel = DispatchArgument(params, 2, 1, VT_BYREF | VT_BOOL);
   if (!disp || !cancel || !V_BOOLREF(cancel) || !V_DISPATCHREF(disp)) return;
   base::win::ComPtr<IDispatch> new_window = window_->RequestWindowForPage(popup);
   if (!new_window) {
@@ -349,9 +338,9 @@ void CBrowserEvent::OnNewWindow(DISPPARAMS& params, bool popup) {
 void CBrowserEvent::OnNewWindow3(DISPPARAMS& params) {
   // NewWindow3(IDispatch** ppDisp, VARIANT_BOOL* Cancel, DWORD dwFlags, BSTR bstrUrlContext,
   //            BSTR bstrUrl)
-  VARIANT* const cancel = Argument(params, 5, 1, VT_BYREF | VT_BOOL);
-  const BSTR context = StringOf(Argument(params, 5, 3, VT_BSTR));
-  const BSTR url = StringOf(Argument(params, 5, 4, VT_BSTR));
+  VARIANT* const cancel = DispatchArgument(params, 5, 1, VT_BYREF | VT_BOOL);
+  const BSTR context = StringOf(DispatchArgument(params, 5, 3, VT_BSTR));
+  const BSTR url = StringOf(DispatchArgument(params, 5, 4, VT_BSTR));
   if (!cancel || !V_BOOLREF(cancel) || !context || !url) return;
   const std::wstring address = Bounded(url, kMaxUrlChars);
   if (!window_->ShouldBrowseInControl(address, address)) *V_BOOLREF(cancel) = VARIANT_TRUE;

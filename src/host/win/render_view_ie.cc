@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/win/ordinal_text.h"
 #include "base/win/scoped_bstr.h"
 #include "base/win/text_conversion.h"
 #include "base/win/wide.h"
@@ -57,13 +58,7 @@ constexpr std::int32_t kThisEngine = 2;
 constexpr std::int32_t kBackgroundTabPolicy = 3;
 constexpr std::int32_t kForegroundTabPolicy = 4;
 
-GURL UrlOf(const std::wstring& text) {
-  return GURL(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
-
-std::u16string Utf16Of(const std::wstring& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size());
-}
+GURL UrlOf(std::wstring_view text) { return GURL(base::win::AsU16(text)); }
 
 }  // namespace
 
@@ -531,14 +526,13 @@ void RenderView_IE::OnNavigateError(std::int32_t status, const std::wstring& fai
 }
 
 void RenderView_IE::OnTitleChange(const std::wstring& title) {
-  Send(std::make_unique<ViewHostMsg_UpdateTitle>(routing_id_, page_id(),
-                                                 Utf16Of(title.substr(0, kMaxTitleChars))));
+  Send(std::make_unique<ViewHostMsg_UpdateTitle>(
+      routing_id_, page_id(), base::win::ToUtf16(title.substr(0, kMaxTitleChars))));
 }
 
 void RenderView_IE::OnStatusText(const std::wstring& text) {
   // Only link addresses; an empty text means the mouse left the link.
-  if (!text.empty() && (text.size() < 4 ||
-                        ::CompareStringOrdinal(text.c_str(), 4, L"http", 4, TRUE) != CSTR_EQUAL)) {
+  if (!text.empty() && !base::win::StartsWithNoCase(text, L"http")) {
     return;
   }
   const GURL url = text.empty() ? GURL() : UrlOf(text);
@@ -613,7 +607,8 @@ void RenderView_IE::SendFrameNavigate(const std::string& url, std::int32_t page_
 void RenderView_IE::SendDidStartLoading() { DidStartLoading(); }
 
 void RenderView_IE::SendDisplayTextAsTitle(std::int32_t page_id) {
-  Send(std::make_unique<ViewHostMsg_UpdateTitle>(routing_id_, page_id, Utf16Of(display_text())));
+  Send(std::make_unique<ViewHostMsg_UpdateTitle>(routing_id_, page_id,
+                                                 base::win::ToUtf16(display_text())));
 }
 
 void RenderView_IE::PostGoBack() {
