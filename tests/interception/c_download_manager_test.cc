@@ -260,6 +260,8 @@ TEST_F(DownloadManagerTest, TheControlsCallbackIsRegisteredAgainAfterwards) {
   ASSERT_EQ(::RegisterBindStatusCallback(context_.Get(), &control, nullptr, 0), S_OK);
   binding_.method = "GET";
   EXPECT_EQ(Download(), S_OK);
+  EXPECT_EQ(binding_.aborts, 1);
+  EXPECT_EQ(binding_.references, 1u);
   ControlCallback probe;
   ComPtr<IBindStatusCallback> previous;
   ASSERT_EQ(::RegisterBindStatusCallback(context_.Get(), &probe, previous.Put(), 0), S_OK);

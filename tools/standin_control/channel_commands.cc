@@ -241,6 +241,8 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
       if (Frame* target = self->top_.FindByPath(path)) {
         NavigationRequest request;
         request.url = target->document() ? CombineUrl(target->document()->url(), url) : url;
+        // As a link in the page: the page is the referrer.
+        if (target->document()) request.referrer = target->document()->url();
         static_cast<void>(target->Navigate(std::move(request)));
       }
     });

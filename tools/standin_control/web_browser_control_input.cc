@@ -445,7 +445,7 @@ void WebBrowserControl::HandDownload(const DownloadRequest& request) {
                                                       : L"GET";
   const ComPtr<DownloadBinding> binding = MakeCom<DownloadBinding>(
       id_, base::win::ToUtf8Lossy(method), base::win::ToUtf8Lossy(request.referrer));
-  ComPtr<IMoniker> moniker(MakeCom<DownloadMoniker>(id_, request.url, binding).Detach());
+  ComPtr<IMoniker> moniker(MakeCom<DownloadMoniker>(id_, request.url, binding));
   ComPtr<IBindCtx> context;
   if (FAILED(::CreateBindCtx(0, context.Put()))) {
     LogNote(id_, "OwnDownloadDialog", LogFields().Add("url", request.url));
