@@ -21,6 +21,7 @@
 #include "embedding/win/c_browser_event.h"
 #include "embedding/win/c_web_browser.h"
 #include "embedding/win/x_thread_guard.h"
+#include "hosting_window/context_menu.h"
 #include "hosting_window/window_record_registry.h"
 
 namespace {
@@ -284,9 +285,14 @@ void CBrowserWnd::OnControlThreadExit() {
 void CBrowserWnd::OnInPageNavigate(const std::wstring& /*url*/) {}
 void CBrowserWnd::OnEncodingChange(std::string /*encoding*/) {}
 void CBrowserWnd::OnBookmarkPage(std::wstring /*url*/, std::wstring /*title*/) {}
-HRESULT CBrowserWnd::ShowContextMenu(DWORD /*kind*/, POINT /*point*/, IUnknown* /*command_target*/,
-                                     IDispatch* /*element*/) {
-  return E_NOTIMPL;
+HRESULT CBrowserWnd::ShowContextMenu(DWORD kind, POINT point, IUnknown* command_target,
+                                     IDispatch* element) {
+  return context_menu::Show(*this, kind, point, command_target, element);
+}
+
+bool CBrowserWnd::QueryHistoryState(bool* back, bool* forward) {
+  *back = *forward = false;
+  return false;
 }
 void CBrowserWnd::OnFindReply(std::unique_ptr<FindRequestRecord> /*request*/) {}
 

@@ -145,6 +145,9 @@ class CBrowserWnd : public XWnd {
   [[nodiscard]] virtual base::win::ComPtr<IDispatch> RequestWindowForPage(bool popup);
   // The site's IServiceProvider asks the calling thread's window for its download manager.
   virtual HRESULT QueryDownloadManager(void** out);
+  // Control thread, for the context menu: the browser's back and forward state of this view;
+  // false when it could not be asked.
+  virtual bool QueryHistoryState(bool* back, bool* forward);
   // Control thread, for the document host handler: the drop target the control registers, made
   // around its own; E_NOTIMPL keeps the control's own.
   virtual HRESULT WrapDropTarget(IDropTarget* control_target, IDropTarget** out);
@@ -182,6 +185,10 @@ class CBrowserWnd : public XWnd {
   // The marshalled IDispatch stream of a control created for another thread; empty afterwards.
   [[nodiscard]] base::win::ComPtr<IStream> TakeDispatchStream();
 
+  // The popup flag: 1 only while the context menu's Open in New Window runs, so that the new
+  // window it causes is requested as a pop-up window.
+  [[nodiscard]] std::uint16_t popup_flag() const noexcept { return popup_flag_.load(); }
+  void set_popup_flag(std::uint16_t flag) noexcept { popup_flag_.store(flag); }
   [[nodiscard]] bool closing() const noexcept { return closing_.load(); }
   [[nodiscard]] bool destroyed_by_page() const noexcept { return destroyed_by_page_.load(); }
   [[nodiscard]] std::int32_t visibility() const noexcept { return visibility_.load(); }
@@ -285,6 +292,7 @@ class CBrowserWnd : public XWnd {
   std::atomic<bool> document_mode_ = false;
   std::atomic<std::int32_t> visibility_ = kHidden;
   std::atomic<bool> closing_ = false;
+  std::atomic<std::uint16_t> popup_flag_ = 0;
   std::atomic<bool> destroyed_by_page_ = false;
   bool left_for_about_blank_ = false;
   bool showing_about_blank_ = false;

@@ -128,7 +128,8 @@ STDMETHODIMP CBrowserEvent::Invoke(DISPID id, REFIID /*iid*/, LCID /*locale*/, W
       OnBeforeNavigate2(*params);
       break;
     case DISPID_NEWWINDOW2:
-      OnNewWindow(*params, /*popup=*/false);
+      // The popup flag of the window: set while the context menu's Open in New Window runs.
+      OnNewWindow(*params, window_ && window_->popup_flag() != 0);
       break;
     case DISPID_NAVIGATECOMPLETE2:
       HandleNavigateComplete2(*params);

@@ -562,6 +562,16 @@ void RenderView_IE::OnDownloadUrl(const std::wstring& url, const std::wstring& r
       routing_id_, UrlOf(url), referrer.empty() ? GURL() : UrlOf(referrer), false, true));
 }
 
+void RenderView_IE::OnBookmarkPage(std::wstring url, std::wstring title) {
+  Send(std::make_unique<ViewHostMsg_BookmarkPage>(routing_id_, url.empty() ? GURL() : UrlOf(url),
+                                                  std::u16string(base::win::AsU16(title))));
+}
+
+bool RenderView_IE::QueryHistoryState(bool* back, bool* forward) {
+  *back = *forward = false;
+  return Send(std::make_unique<ViewHostMsg_QueryState>(routing_id_, *back, *forward));
+}
+
 bool RenderView_IE::ShouldBrowseInControl(const std::wstring& url,
                                           const std::wstring& /*referrer*/) {
   const GURL address = UrlOf(url);

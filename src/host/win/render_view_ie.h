@@ -111,6 +111,8 @@ class RenderView_IE : public RenderWidget_IE,
   void OnStatusText(const std::wstring& text) override;
   void OnSecurityIcon(std::int32_t icon) override;
   void OnDownloadUrl(const std::wstring& url, const std::wstring& referrer) override;
+  void OnBookmarkPage(std::wstring url, std::wstring title) override;
+  bool QueryHistoryState(bool* back, bool* forward) override;
   [[nodiscard]] bool ShouldBrowseInControl(const std::wstring& url,
                                            const std::wstring& referrer) override;
   bool Navigate(const std::wstring& url, bool in_new_window, bool delete_cache_entry,
