@@ -10,8 +10,8 @@ constexpr std::u16string_view kTabDragPrefix = u"XTabDrag:";
 constexpr std::u16string_view kMenuDragPrefix = u"XMenuDrag:";
 
 // Address prefixes that keep a text with spaces an address.
-constexpr std::array<std::u16string_view, 5> kAddressPrefixes = {
-    u"http://", u"https://", u"ftp://", u"javascript:", u"vbscript:"};
+constexpr std::array<std::u16string_view, 5> kAddressPrefixes = {u"http://", u"https://", u"ftp://",
+                                                                 u"javascript:", u"vbscript:"};
 
 char16_t AsciiLower(char16_t c) noexcept {
   return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -46,9 +46,8 @@ bool LooksLikeSearchText(std::u16string_view text) noexcept {
   }
   if (Contains(text, u".") || Contains(text, u":")) return false;
   // Two or more path separators make a path ("a/b/c"); one alone ("and/or") is a word.
-  const auto separators = std::count_if(text.begin(), text.end(), [](char16_t c) {
-    return c == u'/' || c == u'|' || c == u'\\';
-  });
+  const auto separators = std::count_if(
+      text.begin(), text.end(), [](char16_t c) { return c == u'/' || c == u'|' || c == u'\\'; });
   return separators < 2;
 }
 

@@ -351,10 +351,13 @@ bool CBrowserWnd::NavigateNow(const std::wstring& url_in, bool in_new_window,
     V_BSTR(header_value.Get()) =
         ::SysAllocStringLen(headers.data(), static_cast<UINT>(headers.size()));
   }
-  const bool ok = body_made && CallControl([&] {
-    return SUCCEEDED(
-        browser_->Navigate2(target.Get(), flags.Get(), nullptr, body.Get(), header_value.Get()));
-  });
+  bool ok = false;
+  if (body_made) {
+    ok = CallControl([&] {
+      return SUCCEEDED(
+          browser_->Navigate2(target.Get(), flags.Get(), nullptr, body.Get(), header_value.Get()));
+    });
+  }
   {
     std::lock_guard guard(site_->lock());
     left_for_about_blank_ = false;

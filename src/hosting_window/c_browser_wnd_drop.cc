@@ -96,7 +96,8 @@ HRESULT CBrowserWnd::Drop(IDataObject* data, DWORD /*keys*/, POINTL /*point*/, D
     for (const std::wstring& path : files) OpenDroppedFile(path);
     return S_OK;
   }
-  static const auto url_format = static_cast<CLIPFORMAT>(::RegisterClipboardFormatW(kUrlFormatName));
+  static const auto url_format =
+      static_cast<CLIPFORMAT>(::RegisterClipboardFormatW(kUrlFormatName));
   if (url_format) {
     if (const std::optional<std::wstring> url = ReadText(data, url_format, kMaxUrlChars)) {
       OpenDroppedText(*url);
@@ -112,8 +113,7 @@ HRESULT CBrowserWnd::Drop(IDataObject* data, DWORD /*keys*/, POINTL /*point*/, D
 }
 
 void CBrowserWnd::OpenDroppedText(std::wstring_view dropped) {
-  const std::u16string_view text =
-      embedding::StripBrowserDragPrefixes(base::win::AsU16(dropped));
+  const std::u16string_view text = embedding::StripBrowserDragPrefixes(base::win::AsU16(dropped));
   if (embedding::LooksLikeSearchText(text)) {
     OnSearchText(std::wstring(base::win::AsWide(text)));
     return;

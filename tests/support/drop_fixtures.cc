@@ -98,7 +98,7 @@ bool WriteShortcutToItem(const std::wstring& file, PCIDLIST_ABSOLUTE item) {
 
 bool WriteTextFile(const std::wstring& file, const std::string& text) {
   base::win::ScopedFileHandle handle(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
-                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) return false;
   DWORD written = 0;
   return ::WriteFile(handle.Get(), text.data(), static_cast<DWORD>(text.size()), &written,

@@ -20,8 +20,7 @@ HRESULT CallControl(F&& call) noexcept {
 
 }  // namespace
 
-HRESULT CDropTarget::Create(IDropTarget* control_target, XDrop* owner,
-                            IDropTarget** out) noexcept {
+HRESULT CDropTarget::Create(IDropTarget* control_target, XDrop* owner, IDropTarget** out) noexcept {
   if (!out) return E_POINTER;
   *out = new (std::nothrow) CDropTarget(control_target, owner);
   return *out ? S_OK : E_OUTOFMEMORY;
@@ -111,7 +110,7 @@ STDMETHODIMP CDropTarget::Drop(IDataObject* data, DWORD keys, POINTL point, DWOR
   if (control_target_) {
     if (control_accepted_) {
       control_accepted_ = false;
-          return CallControl([&] { return control_target_->Drop(data, keys, point, effect); });
+      return CallControl([&] { return control_target_->Drop(data, keys, point, effect); });
     }
     static_cast<void>(CallControl([&] { return control_target_->DragLeave(); }));
   }

@@ -23,9 +23,10 @@ constexpr std::size_t kMaxChars = CShellFolder::kMaxChars;
 constexpr std::size_t kBufferChars = kMaxChars + 1;
 
 bool IsAbsolutePath(std::wstring_view text) noexcept {
-  const bool drive = text.size() >= 3 &&
-                     ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
-                     text[1] == L':' && (text[2] == L'\\' || text[2] == L'/');
+  const bool drive =
+      text.size() >= 3 &&
+      ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
+      text[1] == L':' && (text[2] == L'\\' || text[2] == L'/');
   const bool unc = text.size() >= 3 && text[0] == L'\\' && text[1] == L'\\';
   return drive || unc;
 }
@@ -160,8 +161,7 @@ ShellTarget MakeShellTarget(std::wstring_view path, VARIANT* out) {
   const bool folder = (attributes & SFGAO_FOLDER) && !(attributes & SFGAO_STREAM);
   if (folder) {
     const std::size_t size = PidlSize(item.Get());
-    base::win::ScopedSafeArray array(
-        ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size)));
+    base::win::ScopedSafeArray array(::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size)));
     void* data = nullptr;
     if (!array || FAILED(::SafeArrayAccessData(array.Get(), &data))) return ShellTarget::kRefused;
     std::memcpy(data, item.Get(), size);

@@ -141,9 +141,9 @@ TEST_F(CDropTargetTest, ADragGoesToTheControlFirstAndWhollyToOneOfTheTwo) {
     test_support::FakeDataObject data;
     data.SetText(CF_UNICODETEXT, L"text");
     IDropTarget* raw = nullptr;
-    ASSERT_EQ(CDropTarget::Create(c.control_effect == kNoControl ? nullptr : &control, &owner,
-                                  &raw),
-              S_OK);
+    ASSERT_EQ(
+        CDropTarget::Create(c.control_effect == kNoControl ? nullptr : &control, &owner, &raw),
+        S_OK);
     const auto target = base::win::ComPtr<IDropTarget>::Adopt(raw);
 
     DWORD effect = kAllEffects;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <windows.h>
 
 #include <cstring>
