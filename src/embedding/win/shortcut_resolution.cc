@@ -10,6 +10,7 @@
 
 #include "base/win/com_ptr.h"
 #include "base/win/ordinal_text.h"
+#include "base/win/scoped_com_initializer.h"
 #include "base/win/scoped_safe_array.h"
 #include "embedding/win/c_shell_folder.h"
 
@@ -50,6 +51,9 @@ std::wstring FromBuffer(const std::vector<wchar_t>& buffer) {
 }
 
 std::wstring ResolveShortcutFile(const std::wstring& path) {
+  // The view resolves the browser's navigations on the main thread, which keeps no apartment of
+  // its own; a control thread's apartment is only counted once more.
+  const base::win::ScopedComInitializer com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (std::optional<std::wstring> target = GetShortcutTarget(path, ShortcutField::kPath)) {
     // A desktop shortcut to the browser program opens the page in its arguments.
     if (::StrStrIW(target->c_str(), L"iexplore.exe")) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "base/win/scoped_co_task_memory.h"
 #include "base/win/scoped_variant.h"
@@ -84,6 +85,25 @@ TEST_F(ShortcutResolutionTest, ShortcutFilesGiveWhatTheyPointAtAndEverythingElse
     SCOPED_TRACE(Narrow(c.input.substr(0, 80)));
     EXPECT_EQ(shortcut::ResolveShortcut(c.input), c.expected);
   }
+}
+
+TEST_F(ShortcutResolutionTest, AThreadWithoutComResolvesShortcutFilesToo) {
+  // As the view's main thread does for the browser's navigations. (The shell's own fallback
+  // finds a target's path without COM, but not a shortcut's arguments.)
+  const std::wstring browser = dir_.Child(L"iexplore.exe");
+  const std::wstring link = dir_.Child(L"start.lnk");
+  ASSERT_TRUE(WriteTextFile(browser, "MZ"));
+  ASSERT_TRUE(WriteShortcut(link, browser, L"http://start.test/"));
+  std::wstring resolved;
+  HRESULT before = S_OK;
+  std::thread([&] {
+    IShellLinkW* none = nullptr;
+    before = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&none));
+    resolved = shortcut::ResolveShortcut(link);
+  }).join();
+  EXPECT_EQ(before, CO_E_NOTINITIALIZED);  // the thread has no apartment of its own
+  EXPECT_EQ(resolved, L"http://start.test/");
 }
 
 TEST_F(ShortcutResolutionTest, AShortcutToAVirtualFolderGivesItsParsingName) {
