@@ -3,7 +3,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,7 +107,7 @@ HRESULT CBrowserWnd::Drop(IDataObject* data, DWORD /*keys*/, POINTL /*point*/, D
     }
   }
   if (const std::optional<std::wstring> text =
-          ReadText(data, CF_UNICODETEXT, static_cast<std::size_t>(-1))) {
+          ReadText(data, CF_UNICODETEXT, std::numeric_limits<std::size_t>::max())) {
     OpenDroppedText(*text);
     return CDropTarget::kTakenAsText;
   }
