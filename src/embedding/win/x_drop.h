@@ -12,8 +12,9 @@ class XDrop {
   virtual HRESULT DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect);
   virtual HRESULT DragOver(DWORD keys, POINTL point, DWORD* effect);
   virtual HRESULT DragLeave();
-  // S_OK, or 1 when the drop was taken as text to open or search (reported to the drag source
-  // as E_INVALIDARG, as the browser's own drags expect).
+  // S_OK, or 1 when the drop was taken as text to open or search for (the drop target reports
+  // that to the drag source as E_INVALIDARG; drag sources, the browser's among them, have always
+  // seen text drops end so).
   virtual HRESULT Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) = 0;
 
  protected:
