@@ -504,8 +504,7 @@ void CBrowserWnd::OnThreadEnd() {}
 base::win::ComPtr<IDispatch> CBrowserWnd::RequestWindowForPage(bool /*popup*/) { return nullptr; }
 
 HRESULT CBrowserWnd::QueryDownloadManager(void** out) {
-  if (out) *out = nullptr;
-  return E_NOINTERFACE;
+  return download_manager_.QueryInterface(__uuidof(IDownloadManager), out);
 }
 
 void CBrowserWnd::OnFindRequest(std::unique_ptr<FindRequestRecord> /*request*/) {}

@@ -30,6 +30,7 @@
 #include "gfx/sk_bitmap.h"
 #include "hosting_window/document_mode_prefixes.h"
 #include "hosting_window/window_records.h"
+#include "interception/c_download_manager.h"
 
 class CBrowserEvent;
 class CWebBrowser;
@@ -309,6 +310,8 @@ class CBrowserWnd : public XWnd, public XDrop {
   bool teardown_started_ = false;         // control thread
   // Control thread: history steps asked for since the last top-level commit (back negative).
   int travel_offset_ = 0;
+  // The control's download-manager service for this window (control thread).
+  CDownloadManager download_manager_{this};
 };
 
 #endif  // TESSEL_HOSTING_WINDOW_C_BROWSER_WND_H_
