@@ -62,7 +62,7 @@ std::wstring CShellFolder::GetParsingName(PCIDLIST_ABSOLUTE item) {
 
 bool CShellFolder::BindToParent(PCIDLIST_ABSOLUTE item, base::win::ComPtr<IShellFolder>& parent,
                                 PCUITEMID_CHILD& last) {
-  if (!item || !Desktop()) return false;
+  if (!item) return false;
   return SUCCEEDED(::SHBindToParent(item, IID_IShellFolder, parent.PutVoid(), &last)) && parent &&
          last;
 }
