@@ -20,6 +20,7 @@
 #include "base/win/scoped_variant.h"
 #include "embedding/win/c_browser_event.h"
 #include "embedding/win/c_web_browser.h"
+#include "embedding/win/shortcut_resolution.h"
 #include "embedding/win/x_thread_guard.h"
 #include "hosting_window/context_menu.h"
 #include "hosting_window/window_record_registry.h"
@@ -131,10 +132,11 @@ bool CBrowserWnd::TearDownOnWindowDestroy() { return false; }
 
 bool CBrowserWnd::Navigate(const std::wstring& url, bool in_new_window, bool delete_cache_entry,
                            bool /*force*/) {
-  // Shortcut files are resolved by the shell code before they get here.
-  if (url.empty()) return false;
+  // A shortcut file opens its target, an Internet shortcut file the address it stores.
+  std::wstring target = shortcut::ResolveShortcut(url);
+  if (target.empty()) return false;
   auto record = std::make_unique<NavigateRecord>();
-  record->url = url.substr(0, kMaxUrlChars);
+  record->url = std::move(target);
   if (!in_new_window) SetCurrentUrl(record->url);
   bool new_window = in_new_window;
   {
@@ -321,60 +323,50 @@ bool CBrowserWnd::NavigateNow(const std::wstring& url_in, bool in_new_window,
     V_VT(flags.Get()) = VT_I4;
     V_I4(flags.Get()) = navOpenInNewWindow;
   }
+  base::win::ScopedVariant target;
   if (!::PathIsURLW(url.c_str())) {
-    // A shell path (a folder, a virtual folder): navigated to by its item-ID list.
-    PIDLIST_ABSOLUTE pidl = nullptr;
-    const HRESULT parsed = ::SHParseDisplayName(url.c_str(), nullptr, &pidl, 0, nullptr);
-    base::win::ScopedCoTaskMemory<PIDLIST_ABSOLUTE> item_ids(pidl);
-    if (SUCCEEDED(parsed) && pidl) {
-      const UINT size = ::ILGetSize(pidl);
-      base::win::ScopedVariant target;
-      SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, size);
-      if (array) {
-        void* data = nullptr;
-        if (SUCCEEDED(::SafeArrayAccessData(array, &data))) {
-          std::memcpy(data, pidl, size);
-          ::SafeArrayUnaccessData(array);
+    // A shell path: a folder is navigated to by its item-ID list, a file by its address; any
+    // other item would be run, not shown.
+    switch (shortcut::MakeShellTarget(url, target.Get())) {
+      case shortcut::ShellTarget::kRefused: {
+        std::lock_guard guard(site_->lock());
+        left_for_about_blank_ = false;
+        return false;
+      }
+      case shortcut::ShellTarget::kItemIds:
+        if (CallControl([&] {
+              return SUCCEEDED(
+                  browser_->Navigate2(target.Get(), flags.Get(), nullptr, nullptr, nullptr));
+            })) {
+          return true;
         }
-        V_VT(target.Get()) = VT_ARRAY | VT_UI1;
-        V_ARRAY(target.Get()) = array;
-      }
-      item_ids.Reset();
-      if (array && CallControl([&] {
-            return SUCCEEDED(
-                browser_->Navigate2(target.Get(), flags.Get(), nullptr, nullptr, nullptr));
-          })) {
-        return true;
-      }
+        static_cast<void>(target.Put());
+        break;
+      case shortcut::ShellTarget::kFileUrl:
+      case shortcut::ShellTarget::kUnknown:
+        break;
     }
   }
-  base::win::ScopedVariant target;
-  V_VT(target.Get()) = VT_BSTR;
-  V_BSTR(target.Get()) = ::SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+  if (V_VT(target.Get()) != VT_BSTR) {
+    V_VT(target.Put()) = VT_BSTR;
+    V_BSTR(target.Get()) = ::SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+  }
   // The body goes to the control as the page's bytes, unchanged.
   base::win::ScopedVariant body;
-  if (post_data && !post_data->empty()) {
-    SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(post_data->size()));
-    if (array) {
-      void* data = nullptr;
-      if (SUCCEEDED(::SafeArrayAccessData(array, &data))) {
-        std::memcpy(data, post_data->data(), post_data->size());
-        ::SafeArrayUnaccessData(array);
-      }
-      V_VT(body.Get()) = VT_ARRAY | VT_UI1;
-      V_ARRAY(body.Get()) = array;
-    }
-  }
+  const bool body_made = !post_data || shortcut::MakePostData(*post_data, body.Get());
   base::win::ScopedVariant header_value;
   if (!headers.empty()) {
     V_VT(header_value.Get()) = VT_BSTR;
     V_BSTR(header_value.Get()) =
         ::SysAllocStringLen(headers.data(), static_cast<UINT>(headers.size()));
   }
-  const bool ok = CallControl([&] {
-    return SUCCEEDED(
-        browser_->Navigate2(target.Get(), flags.Get(), nullptr, body.Get(), header_value.Get()));
-  });
+  bool ok = false;
+  if (body_made) {
+    ok = CallControl([&] {
+      return SUCCEEDED(
+          browser_->Navigate2(target.Get(), flags.Get(), nullptr, body.Get(), header_value.Get()));
+    });
+  }
   {
     std::lock_guard guard(site_->lock());
     left_for_about_blank_ = false;
@@ -519,11 +511,6 @@ void CBrowserWnd::OnThreadStart() {}
 void CBrowserWnd::OnThreadEnd() {}
 
 base::win::ComPtr<IDispatch> CBrowserWnd::RequestWindowForPage(bool /*popup*/) { return nullptr; }
-
-HRESULT CBrowserWnd::WrapDropTarget(IDropTarget* /*control_target*/, IDropTarget** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
-}
 
 HRESULT CBrowserWnd::QueryDownloadManager(void** out) {
   return download_manager_.QueryInterface(__uuidof(IDownloadManager), out);

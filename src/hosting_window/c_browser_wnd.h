@@ -21,9 +21,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_handle.h"
+#include "embedding/win/x_drop.h"
 #include "embedding/win/x_wnd.h"
 #include "gfx/sk_bitmap.h"
 #include "hosting_window/document_mode_prefixes.h"
@@ -33,7 +35,7 @@
 class CBrowserEvent;
 class CWebBrowser;
 
-class CBrowserWnd : public XWnd {
+class CBrowserWnd : public XWnd, public XDrop {
  public:
   // Private window messages.
   static constexpr UINT kMsgCurrentUrl = 0x0FC5;
@@ -148,9 +150,6 @@ class CBrowserWnd : public XWnd {
   // Control thread, for the context menu: the browser's back and forward state of this view;
   // false when it could not be asked.
   virtual bool QueryHistoryState(bool* back, bool* forward);
-  // Control thread, for the document host handler: the drop target the control registers, made
-  // around its own; E_NOTIMPL keeps the control's own.
-  virtual HRESULT WrapDropTarget(IDropTarget* control_target, IDropTarget** out);
   // The find-in-page and find-reset commands of 0x9425 / 0x9426 and the encoding, thumbnail and
   // history messages belong to the navigation and page code; these are their entries.
   virtual void OnFindRequest(std::unique_ptr<FindRequestRecord> request);
@@ -227,6 +226,16 @@ class CBrowserWnd : public XWnd {
   // Any thread: the display text (under the site's lock).
   [[nodiscard]] std::wstring display_text() const;
 
+  // --- Drops the control refused (XDrop; control thread). Dropped files open in new tabs, as do
+  // dropped links and addresses; dropped words are searched for.
+  HRESULT Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override;
+  // Opens dropped text: the browser's drag prefixes removed, words searched for, anything else
+  // opened in a new tab as an address (shortcut files as their targets).
+  void OpenDroppedText(std::wstring_view text);
+  // Control thread, for the document host handler: the drop target this view gives its control,
+  // wrapping the control's own (may be null).
+  [[nodiscard]] HRESULT WrapDropTarget(IDropTarget* control_target, IDropTarget** out) noexcept;
+
   // Whether a document URL is one of the control's own error pages.
   [[nodiscard]] static bool IsControlErrorPage(const std::wstring& url);
 
@@ -264,6 +273,10 @@ class CBrowserWnd : public XWnd {
   // One history step (0x9420 / 0x9421) from where the previous steps left the control.
   bool TravelOneStep(int step);
   LRESULT HandleTextSize(WPARAM wparam, LPARAM lparam);
+  // A dropped file opened in a new tab: shortcut files as their targets.
+  void OpenDroppedFile(const std::wstring& path);
+  // The new tab's address for a dropped address; empty when it is refused.
+  [[nodiscard]] std::wstring DroppedAddress(std::wstring_view text) const;
 
   base::win::ScopedHandle control_thread_;
   std::atomic<DWORD> control_thread_id_ = 0;

@@ -1,5 +1,6 @@
 // The test channel's commands for one control (see channel/protocol.h), run on its thread.
 #include <mshtmcid.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <charconv>
@@ -181,6 +182,35 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
       options_.new_window_events = NewWindowEvents::kTwoOnly;
     } else {
       return Error("order is 3,2 or 2,3 or 3 or 2");
+    }
+    return Ok();
+  }
+
+  if (command == "shortcut") {
+    // The files a user drops: a shortcut (".lnk") to a path with arguments, or an Internet
+    // shortcut (".url") holding an address, written by the shell as any program would.
+    const std::wstring file = FromUtf8Lossy(arg(2));
+    const std::wstring target = FromUtf8Lossy(arg(3));
+    if (file.size() < 5 || target.empty())
+      return Error("shortcut <id> <file.lnk|file.url> <target> [arguments]");
+    const std::wstring extension = file.substr(file.size() - 4);
+    if (extension == L".url") {
+      return ::WritePrivateProfileStringW(L"InternetShortcut", L"URL", target.c_str(), file.c_str())
+                 ? Ok()
+                 : Error("cannot write the file");
+    }
+    ComPtr<IShellLinkW> link;
+    if (extension != L".lnk" ||
+        FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  link.PutVoid()))) {
+      return Error("no shortcut");
+    }
+    const auto persist = link.As<IPersistFile>();
+    const std::wstring arguments = FromUtf8Lossy(arg(4));
+    if (!persist || FAILED(link->SetPath(target.c_str())) ||
+        FAILED(link->SetArguments(arguments.c_str())) ||
+        FAILED(persist->Save(file.c_str(), TRUE))) {
+      return Error("cannot write the shortcut");
     }
     return Ok();
   }

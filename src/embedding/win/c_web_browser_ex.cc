@@ -2,6 +2,7 @@
 
 #include "embedding/win/c_web_browser.h"
 #include "hosting_window/c_browser_wnd.h"
+#include "hosting_window/view_drop_target.h"
 
 CWebBrowserEx& CWebBrowserEx::Instance() noexcept {
   static CWebBrowserEx* const handler = new CWebBrowserEx();
@@ -51,10 +52,9 @@ STDMETHODIMP CWebBrowserEx::GetHostInfo(DOCHOSTUIINFO* info) {
 
 STDMETHODIMP CWebBrowserEx::GetDropTarget(IDropTarget* control_target, IDropTarget** out) {
   if (!out) return E_POINTER;
-  *out = nullptr;
-  CBrowserWnd* const window = site_ ? site_->ThreadWindow() : nullptr;
-  if (!window) return E_NOTIMPL;
-  return window->WrapDropTarget(control_target, out);
+  // The calling control thread's hosting window wraps the control's own target; without one the
+  // control keeps its own.
+  return GetViewDropTarget(control_target, out);
 }
 
 STDMETHODIMP CWebBrowserEx::TranslateUrl(DWORD, LPWSTR, LPWSTR* out) {

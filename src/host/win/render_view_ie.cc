@@ -530,6 +530,10 @@ void RenderView_IE::OnTitleChange(const std::wstring& title) {
       routing_id_, page_id(), base::win::ToUtf16(title.substr(0, kMaxTitleChars))));
 }
 
+void RenderView_IE::OnSearchText(const std::wstring& text) {
+  Send(std::make_unique<ViewHostMsg_SearchText>(routing_id_, base::win::ToUtf16(text)));
+}
+
 void RenderView_IE::OnStatusText(const std::wstring& text) {
   // Only link addresses; an empty text means the mouse left the link.
   if (!text.empty() && !base::win::StartsWithNoCase(text, L"http")) {

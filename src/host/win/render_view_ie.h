@@ -109,6 +109,8 @@ class RenderView_IE : public RenderWidget_IE,
   void OnNavigateError(std::int32_t status, const std::wstring& failed_url) override;
   void OnTitleChange(const std::wstring& title) override;
   void OnStatusText(const std::wstring& text) override;
+  // Words dropped on the view: the browser searches for them.
+  void OnSearchText(const std::wstring& text) override;
   void OnSecurityIcon(std::int32_t icon) override;
   void OnDownloadUrl(const std::wstring& url, const std::wstring& referrer) override;
   void OnBookmarkPage(std::wstring url, std::wstring title) override;

@@ -1,6 +1,7 @@
 // The document host handler: its fixed answers (host flags, download options, no external
 // object, no URL translation), and context-menu and drop-target requests going only to the
-// calling control thread's own hosting window.
+// calling control thread's own hosting window (the drop target's wrapping is tested with the
+// drop target).
 #include "embedding/win/c_web_browser_ex.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,8 @@ class MenuWindow : public CBrowserWnd {
     last_point = point;
     return S_OK;
   }
-  HRESULT WrapDropTarget(IDropTarget* control_target, IDropTarget** out) override {
-    wrapped = control_target;
-    *out = nullptr;
-    return E_OUTOFMEMORY;
-  }
   DWORD last_kind = 0;
   POINT last_point{};
-  IDropTarget* wrapped = nullptr;
 };
 
 class CWebBrowserExTest : public testing::Test {
@@ -114,8 +109,6 @@ TEST_F(CWebBrowserExTest, RequestsGoOnlyToTheCallingThreadsWindow) {
   EXPECT_EQ(window.last_kind, 5u);
   EXPECT_EQ(window.last_point.y, 34);
   EXPECT_EQ(handler_.ShowContextMenu(5, nullptr, nullptr, nullptr), E_NOTIMPL);
-  EXPECT_EQ(handler_.GetDropTarget(reinterpret_cast<IDropTarget*>(&window), &out), E_OUTOFMEMORY);
-  EXPECT_EQ(window.wrapped, reinterpret_cast<IDropTarget*>(&window));
 
   // Another thread with no window of its own is not given this one.
   std::thread other(

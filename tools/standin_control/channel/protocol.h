@@ -52,6 +52,8 @@
 //   drop <id> <x> <y> <text|url|files> <data> [keys]   a drag and drop onto the registered drop
 //                             target at a client point (files separated by "|"; keys MK_* bits,
 //                             default MK_LBUTTON)
+//   shortcut <id> <file> <target> [args]   writes a shortcut file for a drop: "x.lnk" to the
+//                             target path with arguments, or "x.url" holding the target address
 //   fire <id> <event> [args]  an event on demand: statustext <text>, title <text>,
 //                             securelock <state>, commandstate <command> <0|1>, quit,
 //                             downloadbegin, downloadcomplete
