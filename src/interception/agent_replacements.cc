@@ -1,7 +1,7 @@
 // The user-agent replacements: the product token in the string urlmon hands out and in the agent
 // of the Internet handles it opens; the second token in engine 8's User-Agent request header.
-#include <windows.h>
 #include <urlmon.h>
+#include <windows.h>
 #include <wininet.h>
 
 #include <cstring>

@@ -22,6 +22,19 @@ base::RefPtr<SendGate>& GateSlot() {
   return *gate;
 }
 
+// Keeps the calling thread's last error across a send: the answers set it only where the
+// function they stand for does.
+class KeepLastError {
+ public:
+  KeepLastError() noexcept : error_(::GetLastError()) {}
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+  ~KeepLastError() { ::SetLastError(error_); }
+
+ private:
+  DWORD error_;
+};
+
 base::RefPtr<SendGate> CurrentGate() {
   std::lock_guard guard(GateLock());
   return GateSlot();
@@ -43,14 +56,16 @@ void SetBrowserGate(base::RefPtr<SendGate> gate) {
 }  // the previous gate is released outside the lock
 
 void SendSetCookie(std::string_view url, std::string_view cookie_line, bool from_network) {
+  const KeepLastError keep;
   const base::RefPtr<SendGate> gate = CurrentGate();
   if (!gate) return;
   const GURL gurl(url);
-  static_cast<void>(gate->Send(std::make_unique<ViewHostMsg_SetCookie>(
-      gurl, gurl, from_network, std::string(cookie_line))));
+  static_cast<void>(gate->Send(
+      std::make_unique<ViewHostMsg_SetCookie>(gurl, gurl, from_network, std::string(cookie_line))));
 }
 
 std::optional<std::string> FetchBrowserCookies(std::string_view url, bool from_network) {
+  const KeepLastError keep;
   const base::RefPtr<SendGate> gate = CurrentGate();
   if (!gate) return std::nullopt;
   const GURL gurl(url);
@@ -72,6 +87,7 @@ BOOL QueryBrowserCookies(std::string_view url, DWORD* size, char* buffer, bool f
 }
 
 bool QueryVisitedLink(std::string_view url) {
+  const KeepLastError keep;
   const base::RefPtr<SendGate> gate = CurrentGate();
   if (!gate) return false;
   const GURL gurl(url);

@@ -1,7 +1,7 @@
 #include "interception/caller_module.h"
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <cstdint>
 

@@ -15,8 +15,7 @@ namespace interception {
 template <class Function>
 class RealFunction {
  public:
-  explicit RealFunction(Function imported) noexcept
-      : address_(reinterpret_cast<void*>(imported)) {}
+  explicit RealFunction(Function imported) noexcept : address_(reinterpret_cast<void*>(imported)) {}
 
   template <class... Args>
   auto operator()(Args... args) const {
@@ -33,19 +32,14 @@ class RealFunction {
 
 struct RealFunctions {
   RealFunction<decltype(&::InternetSetCookieW)> internet_set_cookie_w{&::InternetSetCookieW};
-  RealFunction<decltype(&::InternetSetCookieExW)> internet_set_cookie_ex_w{
-      &::InternetSetCookieExW};
+  RealFunction<decltype(&::InternetSetCookieExW)> internet_set_cookie_ex_w{&::InternetSetCookieExW};
   RealFunction<decltype(&::InternetSetCookieA)> internet_set_cookie_a{&::InternetSetCookieA};
-  RealFunction<decltype(&::InternetSetCookieExA)> internet_set_cookie_ex_a{
-      &::InternetSetCookieExA};
-  RealFunction<decltype(&::InternetGetCookieExA)> internet_get_cookie_ex_a{
-      &::InternetGetCookieExA};
+  RealFunction<decltype(&::InternetSetCookieExA)> internet_set_cookie_ex_a{&::InternetSetCookieExA};
+  RealFunction<decltype(&::InternetGetCookieExA)> internet_get_cookie_ex_a{&::InternetGetCookieExA};
   RealFunction<decltype(&::InternetSetStatusCallbackA)> internet_set_status_callback_a{
       &::InternetSetStatusCallbackA};
-  RealFunction<decltype(&::CreateUrlCacheEntryA)> create_url_cache_entry_a{
-      &::CreateUrlCacheEntryA};
-  RealFunction<decltype(&::CommitUrlCacheEntryA)> commit_url_cache_entry_a{
-      &::CommitUrlCacheEntryA};
+  RealFunction<decltype(&::CreateUrlCacheEntryA)> create_url_cache_entry_a{&::CreateUrlCacheEntryA};
+  RealFunction<decltype(&::CommitUrlCacheEntryA)> commit_url_cache_entry_a{&::CommitUrlCacheEntryA};
   RealFunction<decltype(&::ObtainUserAgentString)> obtain_user_agent_string{
       &::ObtainUserAgentString};
   RealFunction<decltype(&::InternetOpenA)> internet_open_a{&::InternetOpenA};
@@ -60,12 +54,9 @@ struct RealFunctions {
   // The wide forms this runtime's engine calls instead of the 8-bit ones.
   RealFunction<decltype(&::InternetSetStatusCallbackW)> internet_set_status_callback_w{
       &::InternetSetStatusCallbackW};
-  RealFunction<decltype(&::CreateUrlCacheEntryW)> create_url_cache_entry_w{
-      &::CreateUrlCacheEntryW};
-  RealFunction<decltype(&::CommitUrlCacheEntryW)> commit_url_cache_entry_w{
-      &::CommitUrlCacheEntryW};
-  RealFunction<decltype(&::InternetGetCookieExW)> internet_get_cookie_ex_w{
-      &::InternetGetCookieExW};
+  RealFunction<decltype(&::CreateUrlCacheEntryW)> create_url_cache_entry_w{&::CreateUrlCacheEntryW};
+  RealFunction<decltype(&::CommitUrlCacheEntryW)> commit_url_cache_entry_w{&::CommitUrlCacheEntryW};
+  RealFunction<decltype(&::InternetGetCookieExW)> internet_get_cookie_ex_w{&::InternetGetCookieExW};
 };
 
 // The process's one set, created on first use and never destroyed (replacements run until the

@@ -27,8 +27,8 @@ DWORD WINAPI InternetSetCookieExA(LPCSTR url, LPCSTR name, LPCSTR data, DWORD fl
 // ERROR_INVALID_PARAMETER.
 BOOL WINAPI InternetGetCookieExA(LPCSTR url, LPCSTR name, LPSTR data, LPDWORD size, DWORD flags,
                                  LPVOID reserved);
-BOOL WINAPI InternetGetCookieExW(LPCWSTR url, LPCWSTR name, LPWSTR data, LPDWORD size,
-                                 DWORD flags, LPVOID reserved);
+BOOL WINAPI InternetGetCookieExW(LPCWSTR url, LPCWSTR name, LPWSTR data, LPDWORD size, DWORD flags,
+                                 LPVOID reserved);
 
 // Status callbacks registered from inside urlmon.dll are wrapped (see StatusWrapperA/W); others,
 // and a null callback, pass unchanged. Returns what the real function returns, except that the
@@ -50,8 +50,8 @@ void CALLBACK StatusWrapperW(HINTERNET handle, DWORD_PTR context, DWORD status, 
 // Cache entries: a "Cookie:" entry gets no file (TRUE, an empty file name); cookie entries are
 // never committed (TRUE), history entries neither (FALSE); while the browser asks for it, every
 // other new entry is deleted instead of committed (FALSE).
-BOOL WINAPI CreateUrlCacheEntryA(LPCSTR url, DWORD expected_size, LPCSTR extension,
-                                 LPSTR file_name, DWORD reserved);
+BOOL WINAPI CreateUrlCacheEntryA(LPCSTR url, DWORD expected_size, LPCSTR extension, LPSTR file_name,
+                                 DWORD reserved);
 BOOL WINAPI CreateUrlCacheEntryW(LPCWSTR url, DWORD expected_size, LPCWSTR extension,
                                  LPWSTR file_name, DWORD reserved);
 BOOL WINAPI CommitUrlCacheEntryA(LPCSTR url, LPCSTR local_file, FILETIME expire_time,
@@ -70,19 +70,17 @@ HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD access_type, LPCSTR proxy, LP
 HINTERNET WINAPI InternetOpenW(LPCWSTR agent, DWORD access_type, LPCWSTR proxy,
                                LPCWSTR proxy_bypass, DWORD flags);
 // With the engine-8 flag set, the second product token goes into a "User-Agent:" header line.
-BOOL WINAPI HttpAddRequestHeadersA(HINTERNET handle, LPCSTR headers, DWORD length,
-                                   DWORD modifiers);
+BOOL WINAPI HttpAddRequestHeadersA(HINTERNET handle, LPCSTR headers, DWORD length, DWORD modifiers);
 
 // "Visited: " keys are answered by the browser's history: TRUE, or FALSE with
 // ERROR_FILE_NOT_FOUND, as for a missing entry. Other keys go to the cache.
 BOOL WINAPI GetUrlCacheEntryInfoExW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW info,
-                                    LPDWORD info_size, LPWSTR redirect_url,
-                                    LPDWORD redirect_size, LPVOID reserved, DWORD flags);
+                                    LPDWORD info_size, LPWSTR redirect_url, LPDWORD redirect_size,
+                                    LPVOID reserved, DWORD flags);
 
 // Keeps the control's window where its hosting window puts it, and top-level windows off the
 // bottom of the z-order.
-BOOL WINAPI SetWindowPos(HWND window, HWND insert_after, int x, int y, int cx, int cy,
-                         UINT flags);
+BOOL WINAPI SetWindowPos(HWND window, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
 
 // The Internet cache folder is "<profile>\CacheIE", created on demand.
 HRESULT WINAPI SHGetFolderPathA(HWND window, int folder, HANDLE token, DWORD flags, LPSTR path);

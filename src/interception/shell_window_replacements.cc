@@ -1,7 +1,7 @@
 // The visited-link, window-position and cache-folder replacements.
-#include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <windows.h>
 #include <wininet.h>
 
 #include <cstring>
@@ -41,8 +41,7 @@ bool HasClass(HWND window, const wchar_t* class_name) {
 
 // Creates every missing directory of path, which ends in a backslash.
 void CreateDirectories(const std::wstring& path) {
-  for (std::size_t at = path.find(L'\\'); at != std::wstring::npos;
-       at = path.find(L'\\', at + 1)) {
+  for (std::size_t at = path.find(L'\\'); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
     if (at == 0 || path[at - 1] == L':' || path[at - 1] == L'\\') continue;
     const std::wstring prefix = path.substr(0, at);
     ::CreateDirectoryW(prefix.c_str(), nullptr);
@@ -87,16 +86,15 @@ bool IsInternetCache(int folder) noexcept { return (folder & 0xFF) == CSIDL_INTE
 }  // namespace
 
 BOOL WINAPI GetUrlCacheEntryInfoExW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW info,
-                                    LPDWORD info_size, LPWSTR redirect_url,
-                                    LPDWORD redirect_size, LPVOID reserved, DWORD flags) {
+                                    LPDWORD info_size, LPWSTR redirect_url, LPDWORD redirect_size,
+                                    LPVOID reserved, DWORD flags) {
   if (RealCallScope::Active() || !StartsWithAsciiNoCase(url, kVisitedPrefix)) {
-    return Real().get_url_cache_entry_info_ex_w(url, info, info_size, redirect_url,
-                                                redirect_size, reserved, flags);
+    return Real().get_url_cache_entry_info_ex_w(url, info, info_size, redirect_url, redirect_size,
+                                                reserved, flags);
   }
   bool visited = false;
   try {
-    if (const std::optional<std::string> narrow =
-            ToAnsi(std::wstring(VisitedUrl(url)).c_str())) {
+    if (const std::optional<std::string> narrow = ToAnsi(std::wstring(VisitedUrl(url)).c_str())) {
       visited = QueryVisitedLink(*narrow);
     }
   } catch (...) {
@@ -120,8 +118,7 @@ BOOL WINAPI GetUrlCacheEntryInfoExW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW in
   return TRUE;
 }
 
-BOOL WINAPI SetWindowPos(HWND window, HWND insert_after, int x, int y, int cx, int cy,
-                         UINT flags) {
+BOOL WINAPI SetWindowPos(HWND window, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   if (RealCallScope::Active()) {
     return Real().set_window_pos(window, insert_after, x, y, cx, cy, flags);
   }

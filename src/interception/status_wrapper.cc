@@ -69,8 +69,8 @@ void RewriteCookieHeader(HINTERNET handle) {
       buffer = std::move(large);
       line = buffer.data() + kCookiePrefix.size();
     } else {
-      base::Log(base::LOG_WARNING) << "cookie line of " << size
-                                   << " bytes not sent: over the limit";
+      base::Log(base::LOG_WARNING)
+          << "cookie line of " << size << " bytes not sent: over the limit";
       line[0] = 0;
     }
   }
@@ -78,9 +78,9 @@ void RewriteCookieHeader(HINTERNET handle) {
   header.append(line);
   header.append("\r\n");
   RealCallScope real_calls;
-  static_cast<void>(Real().http_add_request_headers_a(
-      handle, header.c_str(), static_cast<DWORD>(-1),
-      HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE));
+  static_cast<void>(
+      Real().http_add_request_headers_a(handle, header.c_str(), static_cast<DWORD>(-1),
+                                        HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE));
 }
 
 // Sends each Set-Cookie line of the response to the browser, in header order.
