@@ -36,7 +36,8 @@
 //                                   as FIELD=VALUE; "cut after" ends the payload after that field
 //                                   of the record (a message whose parameters do not read)
 //   send message TYPE to tab N|control|none [payload HEX]   a message with any type and payload
-//   cookie URL LINE                 the browser's own cookie, as a server would have set it
+//   cookie URL LINE                 the browser's own cookie, as a server would have set it (an
+//                                   expired one deletes it)
 //   visit URL                       a page in the browser's history
 //   refuse new windows              accept new windows          answer engine E
 //   expect NAME [on tab N] [with FIELD=VALUE|FIELD~=PART ...] [within D]
