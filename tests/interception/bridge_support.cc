@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -38,7 +39,15 @@ class BridgeEnvironment : public testing::Environment {
     base::SetLogBackend(backend);
     XWnd::RegisterContainerClass();
     loop_ = std::make_unique<base::MessageLoop>(base::MessageLoop::Kind::kUi);
+    LARGE_INTEGER frequency{}, start{}, end{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
     *g_outcomes = interception::InstallInterceptions();
+    ::QueryPerformanceCounter(&end);
+    // A figure for the start-up budget, printed, never judged.
+    std::printf("installation: %.2f ms\n", 1000.0 *
+                                               static_cast<double>(end.QuadPart - start.QuadPart) /
+                                               static_cast<double>(frequency.QuadPart));
     for (const auto& outcome : *g_outcomes) {
       std::printf("%-28s %s\n", outcome.name,
                   outcome.error == hook::Error::kOk ? "installed" : hook::ErrorText(outcome.error));
