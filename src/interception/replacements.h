@@ -38,6 +38,15 @@ INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallbackA(HINTERNET handle,
 INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallbackW(HINTERNET handle,
                                                            INTERNET_STATUS_CALLBACK callback);
 
+// What the status-callback replacements do, with the caller's module already known: from_urlmon
+// is whether the call came from inside urlmon.dll.
+enum class StatusForm { kNarrow, kWide };
+INTERNET_STATUS_CALLBACK RegisterStatusCallback(StatusForm form, HINTERNET handle,
+                                                INTERNET_STATUS_CALLBACK callback,
+                                                bool from_urlmon);
+// The callback urlmon last registered in that form (null before any).
+[[nodiscard]] INTERNET_STATUS_CALLBACK SavedStatusCallback(StatusForm form) noexcept;
+
 // The status wrappers: on status 10 (resolving the host) plant the placeholder cookie when the
 // engine's store has none for the host and put the browser's cookies into the request; on 320
 // replace the request's Cookie header by the browser's; on 321 report each Set-Cookie of the

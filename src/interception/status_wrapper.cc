@@ -164,17 +164,35 @@ std::optional<std::string> HostW(DWORD status, const void* info, DWORD info_leng
   return ToAnsi(host.c_str());
 }
 
-// Registers the wrapper in front of a callback of urlmon's; anything else passes unchanged. The
-// wrapper itself is never saved (that would make it call itself), and never returned: the caller
-// gets back the callback it registered before.
-INTERNET_STATUS_CALLBACK SetStatusCallback(
-    RealFunction<decltype(&::InternetSetStatusCallbackA)> real,
-    std::atomic<INTERNET_STATUS_CALLBACK>& saved, INTERNET_STATUS_CALLBACK wrapper,
-    HINTERNET handle, INTERNET_STATUS_CALLBACK callback, const void* caller) {
+}  // namespace
+
+INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallbackA(HINTERNET handle,
+                                                           INTERNET_STATUS_CALLBACK callback) {
+  return RegisterStatusCallback(StatusForm::kNarrow, handle, callback,
+                                IsInsideUrlmon(__builtin_return_address(0)));
+}
+
+INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallbackW(HINTERNET handle,
+                                                           INTERNET_STATUS_CALLBACK callback) {
+  return RegisterStatusCallback(StatusForm::kWide, handle, callback,
+                                IsInsideUrlmon(__builtin_return_address(0)));
+}
+
+INTERNET_STATUS_CALLBACK RegisterStatusCallback(StatusForm form, HINTERNET handle,
+                                                INTERNET_STATUS_CALLBACK callback,
+                                                bool from_urlmon) {
+  const bool wide = form == StatusForm::kWide;
+  const RealFunction<decltype(&::InternetSetStatusCallbackA)> real =
+      wide ? Real().internet_set_status_callback_w : Real().internet_set_status_callback_a;
+  std::atomic<INTERNET_STATUS_CALLBACK>& saved = wide ? g_saved_callback_w : g_saved_callback_a;
+  const INTERNET_STATUS_CALLBACK wrapper = wide ? &StatusWrapperW : &StatusWrapperA;
   const INTERNET_STATUS_CALLBACK before = saved.load();
   INTERNET_STATUS_CALLBACK previous;
-  if (RealCallScope::Active() || callback == nullptr || callback == wrapper ||
-      callback == INTERNET_INVALID_STATUS_CALLBACK || !IsInsideUrlmon(caller)) {
+  // urlmon unregistering (null) keeps its callback saved and the handle without one; the wrapper
+  // itself is never saved (it would call itself).
+  if (RealCallScope::Active()) return real(handle, callback);
+  if (!from_urlmon || callback == nullptr || callback == wrapper ||
+      callback == INTERNET_INVALID_STATUS_CALLBACK) {
     RealCallScope real_calls;
     previous = real(handle, callback);
   } else {
@@ -182,21 +200,12 @@ INTERNET_STATUS_CALLBACK SetStatusCallback(
     RealCallScope real_calls;
     previous = real(handle, wrapper);
   }
+  // The caller gets back the callback it registered before, never the wrapper.
   return previous == wrapper ? before : previous;
 }
 
-}  // namespace
-
-INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallbackA(HINTERNET handle,
-                                                           INTERNET_STATUS_CALLBACK callback) {
-  return SetStatusCallback(Real().internet_set_status_callback_a, g_saved_callback_a,
-                           &StatusWrapperA, handle, callback, __builtin_return_address(0));
-}
-
-INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallbackW(HINTERNET handle,
-                                                           INTERNET_STATUS_CALLBACK callback) {
-  return SetStatusCallback(Real().internet_set_status_callback_w, g_saved_callback_w,
-                           &StatusWrapperW, handle, callback, __builtin_return_address(0));
+INTERNET_STATUS_CALLBACK SavedStatusCallback(StatusForm form) noexcept {
+  return form == StatusForm::kWide ? g_saved_callback_w.load() : g_saved_callback_a.load();
 }
 
 void CALLBACK StatusWrapperA(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,

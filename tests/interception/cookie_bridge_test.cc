@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "base/win/com_ptr.h"
+#include "base/win/message_loop.h"
+#include "base/win/scoped_internet_handle.h"
 #include "host/win/process_globals.h"
+#include "interception/browser_bridge.h"
 #include "interception/real_functions.h"
 #include "interception/replacements.h"
 #include "tests/interception/bridge_support.h"
@@ -306,6 +309,89 @@ TEST(CookieBridgeTest, UrlmonsRequestsCarryTheBrowsersCookiesAndTheProductToken)
   EXPECT_EQ(EchoedHeader(echo, "Cookie"), "via=urlmon; second=2");
   const std::string agent = EchoedHeader(echo, "User-Agent");
   EXPECT_NE(agent.find("; Varlowen)"), std::string::npos) << agent;
+}
+
+void CALLBACK UrlmonCallback(HINTERNET, DWORD_PTR, DWORD, LPVOID, DWORD) {}
+void CALLBACK OtherCallback(HINTERNET, DWORD_PTR, DWORD, LPVOID, DWORD) {}
+
+// urlmon's callbacks are wrapped, its unregistering (null) passes through and keeps the saved
+// callback, other callers' callbacks pass unchanged, and the wrapper is never handed out.
+TEST(CookieBridgeTest, UrlmonsStatusCallbacksAreWrapped) {
+  using interception::replacement::StatusForm;
+  for (const StatusForm form : {StatusForm::kNarrow, StatusForm::kWide}) {
+    SCOPED_TRACE(form == StatusForm::kWide ? "wide" : "8-bit");
+    const INTERNET_STATUS_CALLBACK wrapper = form == StatusForm::kWide
+                                                 ? &interception::replacement::StatusWrapperW
+                                                 : &interception::replacement::StatusWrapperA;
+    const INTERNET_STATUS_CALLBACK saved_before =
+        interception::replacement::SavedStatusCallback(form);
+    const auto name = [&](INTERNET_STATUS_CALLBACK callback) -> std::string {
+      if (callback == nullptr) return "none";
+      if (callback == wrapper) return "wrapper";
+      if (callback == &UrlmonCallback) return "urlmon's";
+      if (callback == &OtherCallback) return "other";
+      return "earlier";
+    };
+    base::win::ScopedInternetHandle session(
+        ::InternetOpenA("status-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    ASSERT_TRUE(session);
+    // What WinINet holds for the handle, read through the real function and put back.
+    const auto held = [&] {
+      interception::RealCallScope real_calls;
+      const INTERNET_STATUS_CALLBACK current = ::InternetSetStatusCallbackA(session.Get(), nullptr);
+      static_cast<void>(::InternetSetStatusCallbackA(session.Get(), current));
+      return current;
+    };
+    struct Step {
+      const char* name;
+      INTERNET_STATUS_CALLBACK callback;
+      bool from_urlmon;
+      const char* expected;  // returned, held by WinINet, saved
+    };
+    const Step steps[] = {
+        {"urlmon registers", &UrlmonCallback, true, "none / wrapper / urlmon's"},
+        {"urlmon unregisters", nullptr, true, "urlmon's / none / urlmon's"},
+        {"another caller registers", &OtherCallback, false, "none / other / urlmon's"},
+        {"the wrapper itself", wrapper, true, "other / wrapper / urlmon's"},
+        {"urlmon again", &UrlmonCallback, true, "urlmon's / wrapper / urlmon's"},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      const INTERNET_STATUS_CALLBACK returned = interception::replacement::RegisterStatusCallback(
+          form, session.Get(), step.callback, step.from_urlmon);
+      EXPECT_EQ(name(returned) + " / " + name(held()) + " / " +
+                    name(interception::replacement::SavedStatusCallback(form)),
+                step.expected);
+    }
+    // urlmon's own callback, if it registered one earlier, is what the wrapper calls again.
+    if (saved_before != nullptr) {
+      static_cast<void>(interception::replacement::RegisterStatusCallback(form, session.Get(),
+                                                                          saved_before, true));
+    }
+  }
+}
+
+// Without a channel (before it exists, after the main loop, in the cache-removal mode) nothing is
+// asked or sent: the getter fails without touching the last error or the buffer.
+TEST(CookieBridgeTest, WithoutAChannelNothingIsAskedOrSent) {
+  SetJar("http://cookie.test/", {"a=1"});
+  static_cast<void>(Browser().TakeCookies());
+  const int queries_before = Browser().cookie_queries();
+  interception::SetBrowserGate(nullptr);
+  char buffer[16] = "untouched";
+  DWORD size = sizeof(buffer);
+  ::SetLastError(kMarker);
+  EXPECT_FALSE(::InternetGetCookieExA("http://cookie.test/", nullptr, buffer, &size, 0, nullptr));
+  EXPECT_EQ(::GetLastError(), kMarker);
+  EXPECT_STREQ(buffer, "untouched");
+  EXPECT_TRUE(::InternetSetCookieA("http://cookie.test/", nullptr, "b=2"));
+  ::SetLastError(kMarker);
+  EXPECT_FALSE(::GetUrlCacheEntryInfoExW(L"Visited: a@http://cookie.test/", nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, 0));
+  ASSERT_TRUE(Browser().Connect(*base::MessageLoop::current()));
+  EXPECT_EQ(Browser().cookie_queries(), queries_before);
+  EXPECT_TRUE(Browser().TakeCookies().empty());
+  EXPECT_EQ(JarFor("http://cookie.test/"), "a=1");
 }
 
 // Cookie and history entries stay out of the cache; while the browser asks, new entries are
