@@ -376,6 +376,9 @@ Session::Outcome Session::Execute(const Step& step) {
     case StepKind::kAnswerEngine:
       model_->settings().engine = static_cast<std::int32_t>(step.number);
       return Outcome::kDone;
+    case StepKind::kAnswerCookies:
+      model_->settings().cookie_answer = static_cast<CookieAnswer>(step.number);
+      return Outcome::kDone;
     case StepKind::kExpect:
     case StepKind::kLookFor:
       if (step.last_tab) return ExpectOnTabs(step);
