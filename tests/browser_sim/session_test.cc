@@ -531,7 +531,7 @@ TEST_F(SessionTest, StepsThatCannotRunFail) {
       {"start host\nclose pipe\ncreate tab 1", "the pipe to the host is not open"},
       {"start host\nsend ViewMsg_Bogus to tab 1", "no browser message is named ViewMsg_Bogus"},
       {"start host\nsend message 0x10002 to control payload 0g", "not hex"},
-      {"start host\ncookie http://h/ \"a=1; Secure\"", "does not keep this cookie"},
+      {"start host\ncookie http://h/ \"a=1; Secure\"", "does not take this cookie"},
       {"start host\nexpect cookies for http://h/ are a=1", "the cookies are \"\""},
       {"start host\nexpect empty debug log", "debug.log holds"},
       {"start host\nstart host", "started already"},

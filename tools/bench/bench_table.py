@@ -42,6 +42,7 @@ def timing_rows(path):
     rows = []
     pingpong = None
     roundtrip = None
+    cookiequery = None
     with open(path) as f:
         for line in f:
             fields = line.rstrip("\n").split("\t")
@@ -57,12 +58,18 @@ def timing_rows(path):
                 pingpong = float(fields[1])
             elif fields[0] == "roundtrip":
                 roundtrip = tuple(float(x) for x in fields[1:4])
+            elif fields[0] == "cookiequery":
+                cookiequery = tuple(float(x) for x in fields[1:4])
     if roundtrip:
         raw_us, channel_us, multiple = roundtrip
         rows.append(("GetCookies synchronous round trip", "%.1f us" % channel_us,
                      "raw ping-pong %.1f us" % raw_us, "%.2fx raw" % multiple, "<= 1.25"))
     elif pingpong is not None:
         rows.append(("raw ping-pong (GetCookies sizes)", "%.1f us" % pingpong, "-", "-", "-"))
+    if cookiequery:
+        raw_us, query_us, multiple = cookiequery
+        rows.append(("cookie query of a control thread (intercepted getter)", "%.1f us" % query_us,
+                     "raw ping-pong %.1f us" % raw_us, "%.2fx raw" % multiple, "-"))
     return rows
 
 

@@ -68,6 +68,22 @@ std::unique_ptr<IPC::Message> BrowserModel::Answer(const IPC::Message& request,
       return Serve<ViewHostMsg_GetProfilePath>(
           request, [&]() { return std::optional(std::tuple(settings_.profile_path)); });
     case ViewHostMsg_GetCookies::ID:
+      switch (settings_.cookie_answer) {
+        case CookieAnswer::kJar:
+          break;
+        case CookieAnswer::kEmpty:
+          return Serve<ViewHostMsg_GetCookies>(request, [](const GURL&, const GURL&, bool) {
+            return std::optional(std::tuple(std::string()));
+          });
+        case CookieAnswer::kReplyError:
+          return ErrorReply(request);
+        case CookieAnswer::kHuge:
+          return Serve<ViewHostMsg_GetCookies>(request, [](const GURL&, const GURL&, bool) {
+            return std::optional(std::tuple("huge=" + std::string(2 * 1024 * 1024, 'x')));
+          });
+        case CookieAnswer::kNever:
+          return nullptr;
+      }
       return Serve<ViewHostMsg_GetCookies>(
           request, [&](const GURL& url, const GURL&, bool from_network) {
             return std::optional(std::tuple(cookies_.GetCookies(url, AccessOf(from_network), now)));

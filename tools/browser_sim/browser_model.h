@@ -5,7 +5,7 @@
 //
 //   ViewHostMsg_GetProfilePath       the profile folder
 //   ViewHostMsg_GetCookies           the jar's Cookie value for the URL (HttpOnly hidden
-//                                    from script)
+//                                    from script), unless told to misbehave
 //   ViewHostMsg_QueryVisitedLink     whether the history holds the URL
 //   ViewHostMsg_CreateWindow         a new routing id and creation cookie, or routing id -2 when
 //                                    new windows are refused or the opener is not a live tab
@@ -58,12 +58,23 @@ struct Tab {
   std::size_t current = 0;             // index of the page shown, when pages is not empty
 };
 
+// How the browser answers ViewHostMsg_GetCookies: from the jar, or misbehaving for the tests of
+// the host's cookie bridge.
+enum class CookieAnswer {
+  kJar,
+  kEmpty,       // an empty line
+  kReplyError,  // the reply-error flag
+  kHuge,        // a line of 2 MiB
+  kNever,       // no reply at all
+};
+
 class BrowserModel {
  public:
   struct Settings {
     base::FilePath profile_path;
     bool refuse_new_windows = false;
     std::int32_t engine = 2;  // the answer to ViewHostMsg_QueryEngine: this engine
+    CookieAnswer cookie_answer = CookieAnswer::kJar;
   };
 
   // Routing ids of views that pages open start here, above those a scenario gives its tabs.

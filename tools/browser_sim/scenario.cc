@@ -491,6 +491,21 @@ std::string ParseAccept(Cursor& in, Step& step) {
 }
 
 std::string ParseAnswer(Cursor& in, Step& step) {
+  if (in.Word("cookies")) {
+    step.kind = StepKind::kAnswerCookies;
+    const char* const kinds[] = {"jar", "empty", "error", "huge", "never"};
+    if (in.Word("from") && in.Word("jar")) {
+      step.number = 0;
+      return NeedEnd(in);
+    }
+    for (std::int64_t i = 1; i < 5; ++i) {
+      if (in.Word(kinds[i])) {
+        step.number = i;
+        return NeedEnd(in);
+      }
+    }
+    return "expected \"answer cookies from jar|empty|error|huge|never\"";
+  }
   if (!in.Word("engine")) return "expected \"answer engine E\"";
   const std::optional<std::int64_t> engine = in.Integer();
   if (!engine) return "the engine number is missing";

@@ -36,9 +36,12 @@
 //                                   as FIELD=VALUE; "cut after" ends the payload after that field
 //                                   of the record (a message whose parameters do not read)
 //   send message TYPE to tab N|control|none [payload HEX]   a message with any type and payload
-//   cookie URL LINE                 the browser's own cookie, as a server would have set it
+//   cookie URL LINE                 the browser's own cookie, as a server would have set it (an
+//                                   expired one deletes it)
 //   visit URL                       a page in the browser's history
 //   refuse new windows              accept new windows          answer engine E
+//   answer cookies from jar|empty|error|huge|never   how ViewHostMsg_GetCookies is answered: the
+//                                   jar, an empty line, the reply-error flag, 2 MiB, no reply
 //   expect NAME [on tab N] [with FIELD=VALUE|FIELD~=PART ...] [within D]
 //   expect NAME on tabs N to M [with ...] [within D]   every tab from N to M sends one, in any
 //                                   order among the tabs; each tab's after the message the
@@ -132,6 +135,7 @@ enum class StepKind {
   kVisit,
   kRefuseWindows,
   kAnswerEngine,
+  kAnswerCookies,
   kExpect,
   kLookFor,
   kExpectNothing,

@@ -357,9 +357,10 @@ Session::Outcome Session::Execute(const Step& step) {
       if (!url) return outcome;
       const std::optional<std::string> line = Expand(step, step.second_argument);
       if (!line) return Outcome::kFailed;
-      if (model_->cookies().SetCookie(*url, *line, CookieJar::Access::kNetwork, now) !=
-          CookieJar::SetResult::kStored) {
-        return Fail(step, "the cookie jar does not keep this cookie");
+      // A line that expires the cookie deletes it, as the browser's own deletion does.
+      if (model_->cookies().SetCookie(*url, *line, CookieJar::Access::kNetwork, now) ==
+          CookieJar::SetResult::kRejected) {
+        return Fail(step, "the cookie jar does not take this cookie");
       }
       return Outcome::kDone;
     }
@@ -374,6 +375,9 @@ Session::Outcome Session::Execute(const Step& step) {
       return Outcome::kDone;
     case StepKind::kAnswerEngine:
       model_->settings().engine = static_cast<std::int32_t>(step.number);
+      return Outcome::kDone;
+    case StepKind::kAnswerCookies:
+      model_->settings().cookie_answer = static_cast<CookieAnswer>(step.number);
       return Outcome::kDone;
     case StepKind::kExpect:
     case StepKind::kLookFor:

@@ -339,6 +339,25 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     });
     return Ok("queued");
   }
+  if (command == "cookie") {
+    // What a page's script does with document.cookie: assigns the line when one is given, reads
+    // otherwise. Both go through WinINet's cookie functions and are logged by the document.
+    if (!top_.document()) return Error("no document");
+    const std::wstring line = FromUtf8Lossy(arg(2));
+    PostTask([self, line] {
+      if (HtmlDocument* document = self->top_document()) {
+        if (line.empty()) {
+          BSTR value = nullptr;
+          if (SUCCEEDED(document->get_cookie(&value))) ::SysFreeString(value);
+        } else {
+          BSTR value = ::SysAllocString(line.c_str());
+          static_cast<void>(document->put_cookie(value));
+          ::SysFreeString(value);
+        }
+      }
+    });
+    return Ok("queued");
+  }
   if (command == "download" || command == "downloadas") {
     // downloadas names the method the request reports (as the server saw it) before the URL.
     const bool named = command == "downloadas";

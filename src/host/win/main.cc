@@ -42,6 +42,7 @@ void RunEngineHostMode(const base::CommandLine& command_line) {
   {
     ChildProcess_IE process;  // starts the IO thread
     process.set_main_thread(std::make_unique<ChildThread_IE>());
+    startup::ConnectInterceptions(*process.main_thread());
     startup::RequestProfilePath(*process.main_thread());
     // Until the browser closes the pipe, or the last view is gone.
     main_loop.Run();

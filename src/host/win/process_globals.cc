@@ -12,6 +12,7 @@ HINSTANCE g_resource_instance = nullptr;
 std::wstring* g_profile_path = nullptr;  // never freed: read until the process ends
 std::int32_t g_browser_process_id = 0;
 std::atomic<bool> g_discard_cache{false};
+std::atomic<bool> g_engine8{false};
 
 }  // namespace
 
@@ -50,5 +51,9 @@ std::int32_t NextPageId() noexcept { return PageIdSource::Process().Peek(); }
 void SetDiscardCache(bool discard) noexcept { g_discard_cache.store(discard); }
 
 bool DiscardCache() noexcept { return g_discard_cache.load(); }
+
+void SetEngine8(bool engine8) noexcept { g_engine8.store(engine8); }
+
+bool Engine8() noexcept { return g_engine8.load(); }
 
 }  // namespace process_globals

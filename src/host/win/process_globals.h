@@ -34,6 +34,11 @@ void SetNextPageId(std::int32_t next_page_id) noexcept;
 void SetDiscardCache(bool discard) noexcept;
 [[nodiscard]] bool DiscardCache() noexcept;
 
+// Whether the installed Internet Explorer is version 8 (set by the start-up environment probe;
+// false until then). The User-Agent request header then gets the second product token.
+void SetEngine8(bool engine8) noexcept;
+[[nodiscard]] bool Engine8() noexcept;
+
 }  // namespace process_globals
 
 #endif  // TESSEL_HOST_WIN_PROCESS_GLOBALS_H_

@@ -10,7 +10,9 @@
 #include "embedding/win/x_wnd.h"
 #include "host/win/child_thread_ie.h"
 #include "host/win/process_globals.h"
+#include "interception/browser_bridge.h"
 #include "interception/cache_removal.h"
+#include "interception/interception_installer.h"
 #include "ipc/messages/view_host_messages.h"
 
 namespace startup {
@@ -26,8 +28,8 @@ void InstallCrashHandlerUnlessOptedOut() {
 }
 
 void InstallInterceptions() {
-  // Interception installer (src/interception): initialise the sync-send lock and intercept the
-  // WinINet, urlmon, shell and window functions.
+  // Refusals are in the diagnostic log; the functions refused keep working unintercepted.
+  static_cast<void>(interception::InstallInterceptions());
 }
 
 void RemoveCacheEntriesSince(std::int64_t begin_time) {
@@ -52,8 +54,15 @@ void RequestProfilePath(ChildThread_IE& main_thread) {
   }
 }
 
+void ConnectInterceptions(ChildThread_IE& main_thread) {
+  interception::SetBrowserGate(main_thread.send_gate());
+}
+
 void DeleteSyncSendLock() {
-  // Interception installer (src/interception): delete the sync-send lock.
+  // The lock itself stays: a thread of the engine may be waiting in it, and waits on until the
+  // query in front of it returns. From here on no query reaches the channel; the ones in flight
+  // are released when the process object signals its shutdown.
+  interception::SetBrowserGate(nullptr);
 }
 
 }  // namespace startup

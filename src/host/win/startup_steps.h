@@ -29,8 +29,11 @@ void StartThreadGuard();
 // process_globals::SetProfilePath. Blocks the calling thread until the reply or a failure; a
 // failed request leaves the profile path as it was.
 void RequestProfilePath(ChildThread_IE& main_thread);
+// Engine-host mode, once the main thread's channel is open: the interceptions' cookie and
+// visited-link queries go to the browser through the main thread's send gate.
+void ConnectInterceptions(ChildThread_IE& main_thread);
 
-// Engine-host mode, after the main loop has ended.
+// Engine-host mode, after the main loop has ended: the interceptions stop asking the browser.
 void DeleteSyncSendLock();
 
 }  // namespace startup

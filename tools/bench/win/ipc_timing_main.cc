@@ -9,6 +9,9 @@
 //   round trip  ViewHostMsg_GetCookies sent synchronously by a host thread through
 //               IPC::BlockingChannel until the peer's reply has been read into the caller's
 //               variable; beside a raw ping-pong of the same request and reply bytes.
+//   cookie query  the same request made as the control's threads make it: a call of WinINet's
+//               cookie getter that the program's interception answers through the main thread's
+//               send gate under the sync-send lock; beside the raw ping-pong again.
 // Raw and channel runs alternate, round after round; the medians are reported. The messages are
 // built before the clock starts, so the figures compare transports.
 //
@@ -16,6 +19,7 @@
 //   --scale multiplies the number of messages of each round; --payload measures the throughput of
 //   one size only; --tsv prints one tab-separated line per figure (for scripts/bench.sh).
 #include <windows.h>
+#include <wininet.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +35,8 @@
 #include "base/win/message_loop.h"
 #include "host/win/child_process_ie.h"
 #include "host/win/child_thread_ie.h"
+#include "interception/browser_bridge.h"
+#include "interception/interception_installer.h"
 #include "ipc/ipc_message.h"
 #include "ipc/ipc_sync_message.h"
 #include "ipc/message_framer.h"
@@ -226,6 +232,31 @@ double ChannelRoundTrip(Pipes& pipes, ChildThread_IE& host, int count) {
   return seconds;
 }
 
+// One cookie query as the control's threads make it: a call of WinINet's cookie getter, which
+// the program's interception answers by ViewHostMsg_GetCookies through the main thread's send
+// gate under the sync-send lock.
+double InterceptedCookieQuery(Pipes& pipes, int count) {
+  CookieResponder responder(pipes.host_peer.get(), static_cast<std::size_t>(count));
+  double seconds = 0;
+  bool ok = true;
+  std::thread control_thread([&] {
+    char cookies[256];
+    const double start = Now();
+    for (int i = 0; i < count; ++i) {
+      DWORD size = sizeof(cookies);
+      if (!::InternetGetCookieExA(kCookieUrl, nullptr, cookies, &size, 0, nullptr) ||
+          std::string(cookies) != kCookies) {
+        ok = false;
+      }
+    }
+    seconds = Now() - start;
+  });
+  control_thread.join();
+  if (!responder.Finish()) Fail("the peer failed to answer");
+  if (!ok) Fail("an intercepted cookie query did not get the browser's answer");
+  return seconds;
+}
+
 struct Figures {
   std::vector<double> raw;
   std::vector<double> channel;
@@ -255,7 +286,7 @@ void PrintThroughput(bool tsv, std::size_t payload_size, std::size_t wire_size, 
   }
 }
 
-void PrintRoundTrip(bool tsv, const Figures& figures) {
+void PrintRoundTrip(bool tsv, const char* kind, const char* label, const Figures& figures) {
   std::vector<double> multiples;
   for (std::size_t i = 0; i < figures.raw.size(); ++i) {
     multiples.push_back(figures.channel[i] / figures.raw[i]);
@@ -264,10 +295,10 @@ void PrintRoundTrip(bool tsv, const Figures& figures) {
   const double raw_us = Median(figures.raw) * 1e6;
   const double channel_us = Median(figures.channel) * 1e6;
   if (tsv) {
-    std::printf("roundtrip\t%.2f\t%.2f\t%.3f\n", raw_us, channel_us, multiple);
+    std::printf("%s\t%.2f\t%.2f\t%.3f\n", kind, raw_us, channel_us, multiple);
   } else {
-    std::printf("%-34s %9.2f us | channel %9.2f us | multiple %.3f\n", "GetCookies round trip, raw",
-                raw_us, channel_us, multiple);
+    std::printf("%-34s %9.2f us | host %9.2f us | multiple %.3f\n", label, raw_us, channel_us,
+                multiple);
   }
 }
 
@@ -349,6 +380,18 @@ int main(int argc, char** argv) {
     round_trips.raw.push_back(RawPingPong(pipes, exchanges) / exchanges);
     round_trips.channel.push_back(ChannelRoundTrip(pipes, host, exchanges) / exchanges);
   }
-  PrintRoundTrip(tsv, round_trips);
+  PrintRoundTrip(tsv, "roundtrip", "GetCookies round trip, raw", round_trips);
+
+  // The same query made the way the control makes it, through the program's interceptions.
+  static_cast<void>(interception::InstallInterceptions());
+  interception::SetBrowserGate(host.send_gate());
+  Figures queries;
+  RawPingPong(pipes, exchanges / 10 + 1);
+  InterceptedCookieQuery(pipes, exchanges / 10 + 1);
+  for (int round = 0; round < rounds; ++round) {
+    queries.raw.push_back(RawPingPong(pipes, exchanges) / exchanges);
+    queries.channel.push_back(InterceptedCookieQuery(pipes, exchanges) / exchanges);
+  }
+  PrintRoundTrip(tsv, "cookiequery", "intercepted cookie query, raw", queries);
   return 0;
 }
