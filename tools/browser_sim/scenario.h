@@ -82,6 +82,8 @@
 //   control of tab N does WORDS     a request to the stand-in of that tab ("open URL", "close",
 //                                   "hang D", "click X Y"): its control id is put after WORDS's
 //                                   first
+//   control of tab N answers TEXT to WORDS   the same request; its reply must be exactly TEXT
+//                                   ("highlights" with "" : the page shows no highlight)
 //   post MSG to main window|window of tab N [wparam W] [lparam L]   a window message from this
 //                                   process to the host's window "main" or the tab's hosting
 //                                   window (numbers or $VARIABLES)
