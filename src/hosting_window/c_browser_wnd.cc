@@ -490,6 +490,7 @@ bool CBrowserWnd::CreateControl() {
 void CBrowserWnd::DestroyControl() {
   if (teardown_started_) return;
   teardown_started_ = true;
+  finder_.Release();
   RestoreServerWindow();
   closing_.store(true);
   ::ImmDisableIME(0);

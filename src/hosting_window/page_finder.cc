@@ -79,9 +79,9 @@ PageFinder::Result PageFinder::Find(IDispatch* top_document, const std::wstring&
     const bool range_orphaned =
         range_ && (!ParentOf(range_.Get()) ||
                    page_documents::IndexOf(documents, current_document_.Get()) == documents.size());
+    // (The term highlights were made for the page shown, above.)
     if (range_orphaned) {
       Reset();
-      terms_.Forget();
       last_text_.clear();
     }
     last_text_ = text;
@@ -125,6 +125,16 @@ void PageFinder::Stop() noexcept {
     terms_.Clear();
   } catch (...) {
   }
+}
+
+void PageFinder::Release() noexcept {
+  terms_.Forget();
+  range_.Reset();
+  current_document_.Reset();
+  match_segment_.Reset();
+  match_document_.Reset();
+  matches_ = 0;
+  ordinal_ = 0;
 }
 
 void PageFinder::Reset() {

@@ -41,6 +41,9 @@ class PageFinder {
   // Stop finding: the current match and every term highlight are taken off. The last search
   // text is kept.
   void Stop() noexcept;
+  // The control is going: every reference into its documents is let go, on the control thread,
+  // without touching the documents.
+  void Release() noexcept;
 
  private:
   using Documents = std::vector<base::win::ComPtr<IHTMLDocument2>>;
