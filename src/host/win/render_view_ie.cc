@@ -376,9 +376,16 @@ void RenderView_IE::OnSetPageEncoding(const std::string& encoding) {
 }
 
 void RenderView_IE::OnTargetUrlAck() {
+  // The flow state and both URLs are read and changed under target_url_lock_ by this (main)
+  // thread and by the control thread's OnStatusText; each sends while it holds the lock, so the
+  // browser receives the URLs in the order the state saw them.
   std::lock_guard guard(target_url_lock_);
   if (target_url_state_ == 2) {
     Send(std::make_unique<ViewHostMsg_UpdateTargetURL>(routing_id_, page_id(), queued_target_url_));
+    // The URL just sent is the one shown and waits for its own acknowledgement like any other.
+    last_target_url_ = queued_target_url_;
+    target_url_state_ = 1;
+    return;
   }
   target_url_state_ = 0;
 }
