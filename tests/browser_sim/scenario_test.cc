@@ -136,6 +136,10 @@ TEST(ScenarioTest, ReadsTheStepsThatLookAtTheHostsWindowsAndControl) {
   EXPECT_TRUE(answers.flag);
   EXPECT_EQ(answers.second_argument, "");
   EXPECT_EQ(answers.values, (std::vector<std::string>{"highlights", "0"}));
+  EXPECT_FALSE(answers.answer_contains);
+  const Step containing = ParseOne("control of tab 2 answers containing FFFF00 to highlights");
+  EXPECT_TRUE(containing.answer_contains);
+  EXPECT_EQ(containing.second_argument, "FFFF00");
   EXPECT_FALSE(ParseOne("control of tab 1 does hang 40000").flag);
   EXPECT_EQ(ParseOne("post 0x9400 to main window wparam 1 lparam -1").values,
             (std::vector<std::string>{"1", "-1"}));

@@ -754,6 +754,7 @@ std::string ParseControlDoes(Cursor& in, Step& step) {
   step.kind = StepKind::kControlDoes;
   step.tab = *tab;
   if (in.Word("answers")) {
+    step.answer_contains = in.Word("containing");
     const std::optional<std::string> answer = in.Any();
     if (!answer || !in.Word("to")) return "expected \"answers TEXT to WORDS\"";
     step.flag = true;

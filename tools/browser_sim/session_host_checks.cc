@@ -93,7 +93,9 @@ Session::Outcome Session::ExecuteHostStep(const Step& step) {
       if (step.flag) {
         const std::optional<std::string> answer = Expand(step, step.second_argument);
         if (!answer) return Outcome::kFailed;
-        if (*reply != *answer) return Fail(step, "the control answered \"" + *reply + "\"");
+        const bool matches =
+            step.answer_contains ? reply->find(*answer) != std::string::npos : *reply == *answer;
+        if (!matches) return Fail(step, "the control answered \"" + *reply + "\"");
       }
       trace_->WriteEvent(driver_->NowMs(), "control_request",
                          {{"tab", std::int64_t{step.tab}}, {"request", step.text}});
