@@ -292,7 +292,10 @@ void CBrowserWnd::OnControlThreadExit() {
 void CBrowserWnd::OnInPageNavigate(const std::wstring& /*url*/) {}
 void CBrowserWnd::OnEncodingChange(std::string /*encoding*/) {}
 void CBrowserWnd::OnBookmarkPage(std::wstring /*url*/, std::wstring /*title*/) {}
-void CBrowserWnd::ShowContextMenu() {}
+HRESULT CBrowserWnd::ShowContextMenu(DWORD /*kind*/, POINT /*point*/, IUnknown* /*command_target*/,
+                                     IDispatch* /*element*/) {
+  return E_NOTIMPL;
+}
 void CBrowserWnd::OnFindReply(std::int32_t /*request_id*/, std::int32_t /*matches*/,
                               std::int32_t /*ordinal*/, const RECT& /*rect*/) {}
 
@@ -553,9 +556,13 @@ void CBrowserWnd::OnThreadEnd() {}
 
 base::win::ComPtr<IDispatch> CBrowserWnd::RequestWindowForPage(bool /*popup*/) { return nullptr; }
 
-HRESULT CBrowserWnd::QueryDownloadManager(void** out) {
+HRESULT CBrowserWnd::WrapDropTarget(IDropTarget* /*control_target*/, IDropTarget** out) {
   if (out) *out = nullptr;
-  return E_NOINTERFACE;
+  return E_NOTIMPL;
+}
+
+HRESULT CBrowserWnd::QueryDownloadManager(void** out) {
+  return download_manager_.QueryInterface(__uuidof(IDownloadManager), out);
 }
 
 void CBrowserWnd::OnFindRequest(std::unique_ptr<FindRequestRecord> request) {

@@ -29,6 +29,7 @@
 #include "hosting_window/document_mode_prefixes.h"
 #include "hosting_window/page_finder.h"
 #include "hosting_window/window_records.h"
+#include "interception/c_download_manager.h"
 
 class CBrowserEvent;
 class CWebBrowser;
@@ -117,7 +118,10 @@ class CBrowserWnd : public XWnd {
   virtual void OnInPageNavigate(const std::wstring& url);
   virtual void OnEncodingChange(std::string encoding);
   virtual void OnBookmarkPage(std::wstring url, std::wstring title);
-  virtual void ShowContextMenu();
+  // Control thread, for the document host handler: the context menu of menu kind at a screen
+  // point. E_NOTIMPL lets the control show its own standard menu.
+  virtual HRESULT ShowContextMenu(DWORD kind, POINT point, IUnknown* command_target,
+                                  IDispatch* element);
   // A find request's answer: the visible matches counted, the active one (1-based) and the
   // rectangle of the element that shows it (left, top, right, bottom; empty when none is shown).
   virtual void OnFindReply(std::int32_t request_id, std::int32_t matches, std::int32_t ordinal,
@@ -145,6 +149,9 @@ class CBrowserWnd : public XWnd {
   [[nodiscard]] virtual base::win::ComPtr<IDispatch> RequestWindowForPage(bool popup);
   // The site's IServiceProvider asks the calling thread's window for its download manager.
   virtual HRESULT QueryDownloadManager(void** out);
+  // Control thread, for the document host handler: the drop target the control registers, made
+  // around its own; E_NOTIMPL keeps the control's own.
+  virtual HRESULT WrapDropTarget(IDropTarget* control_target, IDropTarget** out);
   // The find-in-page and find-reset commands of 0x9425 / 0x9426 and the encoding, thumbnail and
   // history messages belong to the navigation and page code; these are their entries.
   virtual void OnFindRequest(std::unique_ptr<FindRequestRecord> request);
@@ -302,6 +309,8 @@ class CBrowserWnd : public XWnd {
   bool teardown_started_ = false;         // control thread
   // Control thread: history steps asked for since the last top-level commit (back negative).
   int travel_offset_ = 0;
+  // The control's download-manager service for this window (control thread).
+  CDownloadManager download_manager_{this};
 };
 
 #endif  // TESSEL_HOSTING_WINDOW_C_BROWSER_WND_H_

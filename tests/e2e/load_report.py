@@ -9,7 +9,8 @@ navigating at once, median, 95th percentile and worst.
 
 It checks every view's messages (one ready, one UpdateRect of the size it was given), the messages
 of every navigation (navigation.py), that no two views' messages carry the same page id, and that
-the figures after rounds 2 and on stay within 5% of round 1's; timings are printed, never checked.
+the figures after rounds 2 and on stay within 5% of round 1's (handles net of the sockets of the
+engine's connection pool); timings are printed, never checked.
 
   load_report.py TRACE [--tolerance 0.05]
 """
@@ -44,6 +45,21 @@ def find_key(value, key):
 # navigation all heaps stay flat to the byte. That is the test's stand-in on this platform, not the
 # host, so the rounds' heap bytes are judged net of it.
 STANDIN_PAGE_LOAD_HEAP_BYTES = 32
+
+
+def net_of_sockets(figures, round_number):
+    """The figures with the handles counted net of the host's sockets. Under Wine each connection
+    the engine keeps in its HTTP connection pool is one socket handle, held a minute or two after
+    its last request whatever the host does, so the pool's size at the moment of measuring (how
+    many requests overlapped lately) moves the count by several handles either way."""
+    f = dict(figures)
+    sockets = f.get("socket_handles", -1)
+    if f.get("handles", -1) >= 0 and sockets >= 0:
+        f["handles"] -= sockets
+        print("round %d: handles %d, %d net of %d sockets (%s)" %
+              (round_number, figures["handles"], f["handles"], sockets,
+               f.get("handle_types", "")))
+    return f
 
 
 def standin_page_loads(entries, after_ms, until_ms):
@@ -205,9 +221,9 @@ def main():
     if len(rounds) < 2 or "round1" not in figures:
         failures.append("the trace has no figures of two rounds")
     else:
-        first = figures["round1"]
+        first = net_of_sockets(figures["round1"], 1)
         for r in rounds[1:]:
-            f = dict(figures["round%d" % r])
+            f = net_of_sockets(figures["round%d" % r], r)
             if f.get("heap_bytes", -1) >= 0:
                 loads = standin_page_loads(entries, first["t_ms"], f["t_ms"])
                 if loads:

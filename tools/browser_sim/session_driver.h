@@ -42,6 +42,8 @@ struct HostFigures {
   std::int64_t private_bytes = -1;            // the system's counter
   std::int64_t committed_private_bytes = -1;  // the committed private regions of the address space
   std::int64_t heap_bytes = -1;  // asked of the stand-in control inside the host, when there is one
+  std::int64_t socket_handles = -1;  // the sockets among the handles (asked of the stand-in too)
+  std::string handle_types;          // "TYPE COUNT ..." of the host's handles
 };
 
 class SessionDriver : public WindowGeometry {

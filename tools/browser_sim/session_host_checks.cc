@@ -132,8 +132,11 @@ Session::Outcome Session::ExecuteHostStep(const Step& step) {
                           {"threads", figures.threads},
                           {"private_bytes", figures.private_bytes},
                           {"committed_private_bytes", figures.committed_private_bytes},
-                          {"heap_bytes", figures.heap_bytes}});
-      Progress("           host: " + std::to_string(figures.handles) + " handles, " +
+                          {"heap_bytes", figures.heap_bytes},
+                          {"socket_handles", figures.socket_handles},
+                          {"handle_types", figures.handle_types}});
+      Progress("           host: " + std::to_string(figures.handles) + " handles (" +
+               std::to_string(figures.socket_handles) + " sockets), " +
                std::to_string(figures.threads) + " threads, " +
                std::to_string(figures.private_bytes) + " private bytes (" +
                std::to_string(figures.committed_private_bytes) + " committed), " +

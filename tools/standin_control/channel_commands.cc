@@ -241,6 +241,8 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
       if (Frame* target = self->top_.FindByPath(path)) {
         NavigationRequest request;
         request.url = target->document() ? CombineUrl(target->document()->url(), url) : url;
+        // As a link in the page: the page is the referrer.
+        if (target->document()) request.referrer = target->document()->url();
         static_cast<void>(target->Navigate(std::move(request)));
       }
     });
@@ -307,11 +309,15 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     });
     return Ok("queued");
   }
-  if (command == "download") {
+  if (command == "download" || command == "downloadas") {
+    // downloadas names the method the request reports (as the server saw it) before the URL.
+    const bool named = command == "downloadas";
     DownloadRequest request;
-    request.url = FromUtf8Lossy(arg(2));
-    if (fields.size() > 3) request.post_data = fields[3];
-    PostTask([self, request] {
+    if (named) request.method = FromUtf8Lossy(arg(2));
+    request.url = FromUtf8Lossy(arg(named ? 3 : 2));
+    if (fields.size() > (named ? 4u : 3u)) request.post_data = fields[named ? 4 : 3];
+    PostTask([self, request]() mutable {
+      if (const HtmlDocument* document = self->top_document()) request.referrer = document->url();
       if (!self->events().FileDownload(false)) self->HandDownload(request);
     });
     return Ok("queued");

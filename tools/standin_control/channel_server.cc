@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "base/win/scoped_handle.h"
+#include "base/win/system_information.h"
 #include "base/win/text_conversion.h"
 #include "call_log.h"
 #include "channel/protocol.h"
@@ -42,6 +44,33 @@ std::string HeapBytes() {
     ::HeapUnlock(heaps[i]);
   }
   return FormatReply({true, std::to_string(total)});
+}
+
+// The sockets among the process's handles: under Wine each connection the engine keeps in its
+// HTTP connection pool is one, held a minute or two after its last request whatever the host
+// does. Each handle is asked for SO_TYPE, which only a socket answers. Winsock is not loaded by
+// this count: before the engine loads it there are no sockets.
+std::string SocketHandles() {
+  const HMODULE winsock = ::GetModuleHandleW(L"ws2_32.dll");
+  if (!winsock) return FormatReply({true, "0"});
+  using GetSocketOption = int(WINAPI*)(UINT_PTR, int, int, char*, int*);
+  const auto get_option = reinterpret_cast<GetSocketOption>(
+      reinterpret_cast<void*>(::GetProcAddress(winsock, "getsockopt")));
+  const std::optional<std::vector<HANDLE>> handles =
+      base::win::HandlesOfProcess(::GetCurrentProcessId());
+  if (!get_option || !handles) return Error("the handle table cannot be read");
+  constexpr int kSolSocket = 0xffff;
+  constexpr int kSoType = 0x1008;
+  long long sockets = 0;
+  for (const HANDLE handle : *handles) {
+    int type = 0;
+    int length = sizeof(type);
+    if (get_option(reinterpret_cast<UINT_PTR>(handle), kSolSocket, kSoType,
+                   reinterpret_cast<char*>(&type), &length) == 0) {
+      ++sockets;
+    }
+  }
+  return FormatReply({true, std::to_string(sockets)});
 }
 
 std::string List() {
@@ -136,6 +165,7 @@ std::string HandleChannelRequest(const std::string& message) {
   const std::string& command = fields[0];
   if (command == "list") return List();
   if (command == "heap") return HeapBytes();
+  if (command == "sockets") return SocketHandles();
   if (command == "last") return FormatReply({true, std::to_string(CallLog::Get().LastSeq())});
   if (command == "log") {
     if (CallLog::Get().in_file()) return Error("the log goes to its file");

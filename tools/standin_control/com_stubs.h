@@ -1746,6 +1746,87 @@ class Stubs<IHttpNegotiate> : public IHttpNegotiate {
 };
 
 template <>
+class Stubs<IMoniker> : public IMoniker {
+ public:
+  using Interface = IMoniker;
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IMoniker) || iid == __uuidof(IPersistStream) ||
+           iid == __uuidof(IPersist);
+  }
+  // IPersist
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
+  // IPersistStream
+  HRESULT STDMETHODCALLTYPE IsDirty() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Load(IStream*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Save(IStream*, WINBOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  // IMoniker
+  HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx*, IMoniker*, REFIID, void**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID, void**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Reduce(IBindCtx*, DWORD, IMoniker**, IMoniker**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ComposeWith(IMoniker*, WINBOOL, IMoniker**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Enum(WINBOOL, IEnumMoniker**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE IsEqual(IMoniker*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Hash(DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE IsRunning(IBindCtx*, IMoniker*, IMoniker*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Inverse(IMoniker**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CommonPrefixWith(IMoniker*, IMoniker**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RelativePathTo(IMoniker*, IMoniker**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ParseDisplayName(IBindCtx*, IMoniker*, LPOLESTR, ULONG*,
+                                             IMoniker**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE IsSystemMoniker(DWORD*) override { return E_NOTIMPL; }
+};
+
+template <>
+class Stubs<IBinding> : public IBinding {
+ public:
+  using Interface = IBinding;
+  static bool Answers(REFIID iid) noexcept { return iid == __uuidof(IBinding); }
+  // IBinding
+  HRESULT STDMETHODCALLTYPE Abort() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Suspend() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPriority(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetBindResult(CLSID*, DWORD*, LPOLESTR*, DWORD*) override {
+    return E_NOTIMPL;
+  }
+};
+
+template <>
+class Stubs<IWinInetHttpInfo> : public IWinInetHttpInfo {
+ public:
+  using Interface = IWinInetHttpInfo;
+  static bool Answers(REFIID iid) noexcept {
+    return iid == __uuidof(IWinInetHttpInfo) || iid == __uuidof(IWinInetInfo);
+  }
+  // IWinInetInfo
+  HRESULT STDMETHODCALLTYPE QueryOption(DWORD, LPVOID, DWORD*) override { return E_NOTIMPL; }
+  // IWinInetHttpInfo
+  HRESULT STDMETHODCALLTYPE QueryInfo(DWORD, LPVOID, DWORD*, DWORD*, DWORD*) override {
+    return E_NOTIMPL;
+  }
+};
+
+template <>
 class Stubs<IOleClientSite> : public IOleClientSite {
  public:
   using Interface = IOleClientSite;

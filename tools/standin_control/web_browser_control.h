@@ -53,6 +53,7 @@ struct NewWindowRequest {
 // A download the control hands to the container's download manager.
 struct DownloadRequest {
   std::wstring url;
+  std::wstring method;  // as the request sent it; empty: POST with post data, else GET
   std::optional<std::string> post_data;  // present: a POST download
   std::wstring headers;
   std::wstring referrer;

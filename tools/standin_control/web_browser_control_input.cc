@@ -9,9 +9,11 @@
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_variant.h"
+#include "base/win/text_conversion.h"
 #include "base/win/wide.h"
 #include "call_log.h"
 #include "download_callback.h"
+#include "download_transaction.h"
 #include "frame_browser.h"
 #include "html_document.h"
 #include "html_element.h"
@@ -436,10 +438,16 @@ void WebBrowserControl::HandDownload(const DownloadRequest& request) {
     LogNote(id_, "OwnDownloadDialog", LogFields().Add("url", request.url));
     return;
   }
-  ComPtr<IMoniker> moniker;
+  // The transfer is under way when the control decides: the manager meets it through a moniker
+  // whose binding knows the request (method and Referer as sent).
+  const std::wstring method = !request.method.empty() ? request.method
+                              : request.post_data     ? L"POST"
+                                                      : L"GET";
+  const ComPtr<DownloadBinding> binding = MakeCom<DownloadBinding>(
+      id_, base::win::ToUtf8Lossy(method), base::win::ToUtf8Lossy(request.referrer));
+  ComPtr<IMoniker> moniker(MakeCom<DownloadMoniker>(id_, request.url, binding));
   ComPtr<IBindCtx> context;
-  if (FAILED(::CreateURLMonikerEx(nullptr, request.url.c_str(), moniker.Put(), URL_MK_UNIFORM)) ||
-      FAILED(::CreateBindCtx(0, context.Put()))) {
+  if (FAILED(::CreateBindCtx(0, context.Put()))) {
     LogNote(id_, "OwnDownloadDialog", LogFields().Add("url", request.url));
     return;
   }
@@ -468,10 +476,32 @@ void WebBrowserControl::HandDownload(const DownloadRequest& request) {
           LogFields()
               .Add("url", request.url)
               .Add("verb", request.post_data ? "POST" : "GET")
+              .Add("method", method)
               .AddHex("result", hr));
   ::ReleaseBindInfo(&info);
-  static_cast<void>(
-      ::RevokeBindStatusCallback(context.Get(), static_cast<IBindStatusCallback*>(own.Get())));
+  // Whether the manager left the bind context with the control's own callback again.
+  bool callback_restored = false;
+  {
+    const ComPtr<DownloadCallback> probe = MakeCom<DownloadCallback>(id_);
+    ComPtr<IBindStatusCallback> previous;
+    if (SUCCEEDED(::RegisterBindStatusCallback(
+            context.Get(), static_cast<IBindStatusCallback*>(probe.Get()), previous.Put(), 0)) &&
+        previous) {
+      callback_restored =
+          base::win::SameObject(previous.Get(), static_cast<IBindStatusCallback*>(own.Get()));
+    }
+    static_cast<void>(
+        ::RevokeBindStatusCallback(context.Get(), static_cast<IBindStatusCallback*>(probe.Get())));
+  }
+  moniker.Reset();
+  LogNote(id_, "DownloadBinding",
+          LogFields()
+              .AddBool("aborted", binding->aborted())
+              .Add("held_elsewhere", static_cast<long>(binding->OtherReferences()))
+              .AddBool("callback_restored", callback_restored));
+  if (hr != S_OK && binding->aborted()) {
+    LogNote(id_, "DownloadLost", LogFields().Add("url", request.url));
+  }
   LogNote(id_, hr == S_OK ? "DownloadHandedOff" : "OwnDownloadDialog",
           LogFields().Add("url", request.url));
 }

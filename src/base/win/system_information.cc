@@ -1,11 +1,24 @@
 #include "base/win/system_information.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace base::win {
 namespace {
 
 using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
 constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 constexpr std::size_t kMaxBufferBytes = std::size_t{64} << 20;
+
+// One row of the system handle table (SystemHandleInformation).
+struct HandleEntry {
+  ULONG owner_pid;
+  BYTE object_type;
+  BYTE flags;
+  USHORT handle_value;
+  void* object;
+  ULONG access;
+};
 
 }  // namespace
 
@@ -28,6 +41,23 @@ std::vector<unsigned char> QuerySystemInformation(ULONG information_class) {
     if (status != 0) return {};
     return buffer;
   }
+}
+
+std::optional<std::vector<HANDLE>> HandlesOfProcess(DWORD pid) {
+  const std::vector<unsigned char> buffer = QuerySystemInformation(kSystemHandleInformation);
+  if (buffer.size() < sizeof(ULONG)) return std::nullopt;
+  ULONG count = 0;
+  std::memcpy(&count, buffer.data(), sizeof(count));
+  const std::size_t first = sizeof(void*);  // the entries are pointer-aligned after the count
+  std::vector<HANDLE> handles;
+  for (ULONG i = 0; i < count && first + (i + 1) * sizeof(HandleEntry) <= buffer.size(); ++i) {
+    HandleEntry entry;
+    std::memcpy(&entry, buffer.data() + first + i * sizeof(HandleEntry), sizeof(entry));
+    if (entry.owner_pid == pid) {
+      handles.push_back(reinterpret_cast<HANDLE>(std::uintptr_t{entry.handle_value}));
+    }
+  }
+  return handles;
 }
 
 }  // namespace base::win

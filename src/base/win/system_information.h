@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 namespace base::win {
@@ -14,6 +15,10 @@ inline constexpr ULONG kSystemHandleInformation = 16;
 
 // The answer for information_class; empty when the call fails or would need more than 64 MiB.
 [[nodiscard]] std::vector<unsigned char> QuerySystemInformation(ULONG information_class);
+
+// The values of the handles process pid holds, from the system handle table (which Wine fills
+// where its per-process handle count is sometimes empty); nullopt when the table cannot be read.
+[[nodiscard]] std::optional<std::vector<HANDLE>> HandlesOfProcess(DWORD pid);
 
 }  // namespace base::win
 

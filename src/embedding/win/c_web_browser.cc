@@ -8,6 +8,7 @@
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_variant.h"
 #include "embedding/win/c_browser_event.h"
+#include "embedding/win/c_web_browser_ex.h"
 #include "hosting_window/c_browser_wnd.h"
 
 CWebBrowser& CWebBrowser::Instance() noexcept {
@@ -18,6 +19,10 @@ CWebBrowser& CWebBrowser::Instance() noexcept {
 void CWebBrowser::Start() noexcept {
   if (tls_index_ != TLS_OUT_OF_INDEXES) return;
   event_sink_factory_ = &CBrowserEvent::Make;
+  // The site and the document host handler know each other.
+  CWebBrowserEx& handler = CWebBrowserEx::Instance();
+  handler.set_site(this);
+  set_ui_handler(static_cast<IDocHostUIHandler*>(&handler), static_cast<IDispatch*>(&handler));
   tls_index_ = ::TlsAlloc();
 }
 

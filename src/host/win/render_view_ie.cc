@@ -628,6 +628,15 @@ void RenderView_IE::OnSecurityIcon(std::int32_t icon) {
                                                      static_cast<std::uint32_t>(icon)));
 }
 
+void RenderView_IE::OnDownloadUrl(const std::wstring& url, const std::wstring& referrer) {
+  // The browser's download manager may show its window in front of this one.
+  if (const std::int32_t browser = process_globals::BrowserProcessId(); browser > 0) {
+    ::AllowSetForegroundWindow(static_cast<DWORD>(browser));
+  }
+  Send(std::make_unique<ViewHostMsg_DownloadUrl>(
+      routing_id_, UrlOf(url), referrer.empty() ? GURL() : UrlOf(referrer), false, true));
+}
+
 bool RenderView_IE::ShouldBrowseInControl(const std::wstring& url,
                                           const std::wstring& /*referrer*/) {
   const GURL address = UrlOf(url);

@@ -113,6 +113,7 @@ class RenderView_IE : public RenderWidget_IE,
   void OnTitleChange(const std::wstring& title) override;
   void OnStatusText(const std::wstring& text) override;
   void OnSecurityIcon(std::int32_t icon) override;
+  void OnDownloadUrl(const std::wstring& url, const std::wstring& referrer) override;
   [[nodiscard]] bool ShouldBrowseInControl(const std::wstring& url,
                                            const std::wstring& referrer) override;
   bool Navigate(const std::wstring& url, bool in_new_window, bool delete_cache_entry,

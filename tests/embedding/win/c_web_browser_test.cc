@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "embedding/win/c_web_browser_ex.h"
 #include "hosting_window/c_browser_wnd.h"
 
 namespace {
@@ -60,8 +61,10 @@ TEST_F(CWebBrowserTest, QueryInterfaceAnswersItsSixInterfacesWithoutCounting) {
       {"IOleCommandTarget", &IID_IOleCommandTarget, static_cast<IOleCommandTarget*>(&site_)},
       {"IStorage", &IID_IStorage, static_cast<IStorage*>(&site_)},
       {"IServiceProvider", &IID_IServiceProvider, static_cast<IServiceProvider*>(&site_)},
-      {"IDocHostUIHandler without a handler", &CWebBrowser::kDocHostUIHandlerIid, nullptr},
-      {"IDispatch without a handler", &IID_IDispatch, nullptr},
+      {"IDocHostUIHandler: the handler's", &CWebBrowser::kDocHostUIHandlerIid,
+       static_cast<IDocHostUIHandler*>(&CWebBrowserEx::Instance())},
+      {"IDispatch: the handler's ambient properties", &IID_IDispatch,
+       static_cast<IDispatch*>(&CWebBrowserEx::Instance())},
       {"IOleWindow", &IID_IOleWindow, nullptr},
   };
   for (const Case& c : cases) {
@@ -154,12 +157,14 @@ TEST_F(CWebBrowserTest, ExecAnswersOnlyScriptErrorsAndMessages) {
   EXPECT_EQ(own.script_errors, 1);
   VARIANT out;
   ::VariantInit(&out);
-  ASSERT_EQ(site_.Exec(&CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
-            S_OK);
+  ASSERT_EQ(
+      site_.Exec(&CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, &out),
+      S_OK);
   EXPECT_EQ(V_VT(&out), VT_BOOL);
   EXPECT_EQ(V_BOOL(&out), VARIANT_TRUE) << "scripts keep running";
-  ASSERT_EQ(site_.Exec(&CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWMESSAGE, 0, nullptr, &out),
-            OLECMDERR_E_NOTSUPPORTED);
+  ASSERT_EQ(
+      site_.Exec(&CWebBrowser::kDocHostCommandHandler, OLECMDID_SHOWMESSAGE, 0, nullptr, &out),
+      OLECMDERR_E_NOTSUPPORTED);
   EXPECT_EQ(V_BOOL(&out), VARIANT_FALSE) << "the control shows it";
 }
 
@@ -188,13 +193,19 @@ TEST_F(CWebBrowserTest, QueryServiceReachesOnlyTheCallingThreadsDownloadManager)
   SiteTestWindow own;
   site_.SetActiveWindow(&own);
   void* out = nullptr;
-  EXPECT_EQ(site_.QueryService(CWebBrowser::kDownloadManagerIid, CWebBrowser::kDownloadManagerIid, &out), E_NOINTERFACE);
+  EXPECT_EQ(
+      site_.QueryService(CWebBrowser::kDownloadManagerIid, CWebBrowser::kDownloadManagerIid, &out),
+      E_NOINTERFACE);
   EXPECT_EQ(own.download_manager_queries, 0) << "no window of this thread";
   site_.SetThreadWindow(&own);
-  EXPECT_EQ(site_.QueryService(CWebBrowser::kDownloadManagerIid, IID_IUnknown, &out), E_NOINTERFACE);
-  EXPECT_EQ(site_.QueryService(IID_IUnknown, CWebBrowser::kDownloadManagerIid, &out), E_NOINTERFACE);
+  EXPECT_EQ(site_.QueryService(CWebBrowser::kDownloadManagerIid, IID_IUnknown, &out),
+            E_NOINTERFACE);
+  EXPECT_EQ(site_.QueryService(IID_IUnknown, CWebBrowser::kDownloadManagerIid, &out),
+            E_NOINTERFACE);
   EXPECT_EQ(own.download_manager_queries, 0);
-  EXPECT_EQ(site_.QueryService(CWebBrowser::kDownloadManagerIid, CWebBrowser::kDownloadManagerIid, &out), E_NOINTERFACE);
+  EXPECT_EQ(
+      site_.QueryService(CWebBrowser::kDownloadManagerIid, CWebBrowser::kDownloadManagerIid, &out),
+      E_NOINTERFACE);
   EXPECT_EQ(own.download_manager_queries, 1);
 }
 

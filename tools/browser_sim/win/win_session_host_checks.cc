@@ -16,6 +16,7 @@
 #include "channel/protocol.h"
 #include "channel/standin_channel.h"
 #include "tools/browser_sim/message_fields.h"
+#include "tools/browser_sim/win/handle_census.h"
 #include "tools/browser_sim/win/win_session_driver.h"
 
 namespace browser_sim {
@@ -62,7 +63,6 @@ HWND FindMainWindow(DWORD host_pid) {
   return nullptr;
 }
 
-using base::win::kSystemHandleInformation;
 using base::win::kSystemProcessInformation;
 using base::win::QuerySystemInformation;
 
@@ -85,31 +85,6 @@ std::int64_t CommittedPrivateBytesOf(DWORD pid) {
     address = next;
   }
   return bytes;
-}
-
-// Wine leaves a process's handle count empty in some answers: the system handle table counts
-// them for sure.
-std::int64_t HandlesOf(DWORD pid) {
-  struct Entry {
-    ULONG owner_pid;
-    BYTE object_type;
-    BYTE flags;
-    USHORT handle_value;
-    void* object;
-    ULONG access;
-  };
-  const std::vector<unsigned char> buffer = QuerySystemInformation(kSystemHandleInformation);
-  if (buffer.size() < sizeof(ULONG)) return -1;
-  ULONG count = 0;
-  std::memcpy(&count, buffer.data(), sizeof(count));
-  const std::size_t first = sizeof(void*);  // the entries are pointer-aligned after the count
-  std::int64_t owned = 0;
-  for (ULONG i = 0; i < count && first + (i + 1) * sizeof(Entry) <= buffer.size(); ++i) {
-    Entry entry;
-    std::memcpy(&entry, buffer.data() + first + i * sizeof(Entry), sizeof(entry));
-    if (entry.owner_pid == pid) ++owned;
-  }
-  return owned;
 }
 
 }  // namespace
@@ -323,7 +298,11 @@ HostFigures WinSessionDriver::MeasureHost() {
     if (process->NextEntryOffset == 0) break;
     offset += process->NextEntryOffset;
   }
-  figures.handles = HandlesOf(pid);
+  // (Wine leaves a process's handle count empty in some answers: the census counts the system
+  // handle table.)
+  const HandleCensus census = TakeHandleCensus(pid);
+  figures.handles = census.total;
+  figures.handle_types = census.by_type;
   figures.committed_private_bytes = CommittedPrivateBytesOf(pid);
   if (!standin_) {
     if (std::optional<standin::StandinChannel> channel = standin::StandinChannel::Connect(pid, 0)) {
@@ -333,6 +312,10 @@ HostFigures WinSessionDriver::MeasureHost() {
   if (standin_) {
     const std::optional<standin::ChannelReply> reply = standin_->Call({"heap"});
     if (reply && reply->ok) figures.heap_bytes = std::strtoll(reply->payload.c_str(), nullptr, 10);
+    const std::optional<standin::ChannelReply> sockets = standin_->Call({"sockets"});
+    if (sockets && sockets->ok) {
+      figures.socket_handles = std::strtoll(sockets->payload.c_str(), nullptr, 10);
+    }
   }
   return figures;
 }

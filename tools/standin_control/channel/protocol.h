@@ -19,6 +19,7 @@
 //                             separated by line feeds
 //   last                      the sequence number of the last log line
 //   heap                      the bytes of the allocated blocks of the process's heaps
+//   sockets                   the number of sockets among the process's handles
 //   state <id>                key=value fields: url, title, busy, ready, back, forward,
 //                             text_size, optical_zoom, scroll_x, scroll_y, embedding, server,
 //                             in_place, ui_active, frames
@@ -44,7 +45,10 @@
 //   alert <id> <text>         a script's alert: OLECMDID_SHOWMESSAGE to the container
 //   scripterror <id> <message> [line]   a script error: OLECMDID_SHOWSCRIPTERROR
 //   download <id> <url> [post-data]   a download: FileDownload, then the container's download
-//                             manager (POST when post data is given)
+//                             manager (POST when post data is given); the page shown is the
+//                             referrer
+//   downloadas <id> <method> <url> [post-data]   the same, with the request method the control's
+//                             transfer reports (as the server saw it, e.g. "get")
 //   drop <id> <x> <y> <text|url|files> <data> [keys]   a drag and drop onto the registered drop
 //                             target at a client point (files separated by "|"; keys MK_* bits,
 //                             default MK_LBUTTON)

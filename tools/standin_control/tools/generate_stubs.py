@@ -25,6 +25,7 @@ INTERFACES = [
     "IHighlightRenderingServices", "IHighlightSegment",
     # data transfer and loading
     "IDataObject", "IEnumFORMATETC", "IDropTarget", "IBindStatusCallback", "IHttpNegotiate",
+    "IMoniker", "IBinding", "IWinInetHttpInfo",
     # the container side, for the tests' container
     "IOleClientSite", "IOleInPlaceSite", "IOleInPlaceFrame", "IDocHostUIHandler",
     "IDocHostShowUI", "IDownloadManager", "IStorage",
