@@ -75,15 +75,12 @@ PageFinder::Result PageFinder::Find(IDispatch* top_document, const std::wstring&
 
     // The whole text is compared: a search text is one search however long it is.
     if (!base::win::EqualsNoCase(text, last_text_)) Reset();
-    // A range of a document the page no longer shows (it navigated): its highlights went with it.
+    // A range of a document the page no longer shows (it navigated): the search starts over. (Its
+    // match highlight went with the document; the term highlights were made anew above.)
     const bool range_orphaned =
         range_ && (!ParentOf(range_.Get()) ||
                    page_documents::IndexOf(documents, current_document_.Get()) == documents.size());
-    // (The term highlights were made for the page shown, above.)
-    if (range_orphaned) {
-      Reset();
-      last_text_.clear();
-    }
+    if (range_orphaned) Reset();
     last_text_ = text;
     matches_ = CountMatches(documents, text);
 
