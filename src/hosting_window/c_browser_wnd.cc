@@ -10,6 +10,9 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -18,6 +21,7 @@
 #include "base/win/scoped_co_task_memory.h"
 #include "base/win/scoped_com_initializer.h"
 #include "base/win/scoped_variant.h"
+#include "base/win/text_conversion.h"
 #include "embedding/win/c_browser_event.h"
 #include "embedding/win/c_web_browser.h"
 #include "embedding/win/shortcut_resolution.h"
@@ -54,6 +58,10 @@ bool CallControl(F&& call) noexcept {
     return false;
   }
 }
+
+// The zoom text kept for new documents ("%d%%" of any int fits).
+constexpr std::size_t kMaxZoomTextChars = 31;
+std::atomic<bool> g_optical_zoom_available = false;
 
 using base::win::EqualsNoCase;
 using base::win::StartsWithNoCase;
@@ -296,7 +304,8 @@ bool CBrowserWnd::QueryHistoryState(bool* back, bool* forward) {
   *back = *forward = false;
   return false;
 }
-void CBrowserWnd::OnFindReply(std::unique_ptr<FindRequestRecord> /*request*/) {}
+void CBrowserWnd::OnFindReply(std::int32_t /*request_id*/, std::int32_t /*matches*/,
+                              std::int32_t /*ordinal*/, const RECT& /*rect*/) {}
 
 bool CBrowserWnd::NavigateNow(const std::wstring& url_in, bool in_new_window,
                               bool delete_cache_entry, const std::optional<std::string>& post_data,
@@ -374,7 +383,39 @@ bool CBrowserWnd::NavigateNow(const std::wstring& url_in, bool in_new_window,
   return ok;
 }
 
-void CBrowserWnd::Zoom(const std::wstring& /*percent_text*/, bool /*optical_allowed*/) {}
+void CBrowserWnd::SetOpticalZoomAvailable(bool available) noexcept {
+  g_optical_zoom_available.store(available);
+}
+
+void CBrowserWnd::Zoom(const std::wstring& percent_text, bool optical_allowed) {
+  zoom_text_ = percent_text.substr(0, kMaxZoomTextChars);
+  if (!browser_) return;
+  if (optical_allowed && g_optical_zoom_available.load()) {
+    VARIANT percent;
+    V_VT(&percent) = VT_I4;
+    V_I4(&percent) = static_cast<LONG>(std::wcstol(zoom_text_.c_str(), nullptr, 10));
+    CallControl([&] {
+      return SUCCEEDED(
+          browser_->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &percent, nullptr));
+    });
+    return;
+  }
+  const auto document = Document().As<IHTMLDocument2>();
+  if (!document) return;
+  CallControl([&] {
+    base::win::ComPtr<IHTMLElement> body;
+    if (FAILED(document->get_body(body.Put())) || !body) return false;
+    base::win::ComPtr<IHTMLStyle> style;
+    if (FAILED(body->get_style(style.Put())) || !style) return false;
+    const auto style3 = style.As<IHTMLStyle3>();
+    if (!style3) return false;
+    base::win::ScopedBstr text(zoom_text_);
+    VARIANT value;
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = text.Get();
+    return SUCCEEDED(style3->put_zoom(value));
+  });
+}
 
 void CBrowserWnd::OnCommand(WPARAM wparam, LPARAM lparam, bool* handled, bool forward) {
   if (handled) *handled = false;
@@ -450,6 +491,7 @@ bool CBrowserWnd::CreateControl() {
 void CBrowserWnd::DestroyControl() {
   if (teardown_started_) return;
   teardown_started_ = true;
+  finder_.Release();
   RestoreServerWindow();
   closing_.store(true);
   ::ImmDisableIME(0);
@@ -516,11 +558,29 @@ HRESULT CBrowserWnd::QueryDownloadManager(void** out) {
   return download_manager_.QueryInterface(__uuidof(IDownloadManager), out);
 }
 
-void CBrowserWnd::OnFindRequest(std::unique_ptr<FindRequestRecord> /*request*/) {}
-void CBrowserWnd::OnStopFind() {}
-void CBrowserWnd::OnZoomPercent(std::int32_t /*percent*/) {}
+void CBrowserWnd::OnFindRequest(std::unique_ptr<FindRequestRecord> request) {
+  const PageFinder::Result result = finder_.Find(Document().Get(), request->text, request->forward);
+  OnFindReply(request->request_id, result.matches, result.ordinal, result.rect);
+}
+
+void CBrowserWnd::OnStopFind() { finder_.Stop(); }
+
+void CBrowserWnd::OnZoomPercent(std::int32_t percent) {
+  wchar_t text[kMaxZoomTextChars + 1] = {};
+  std::swprintf(text, std::size(text), L"%d%%", static_cast<int>(percent));
+  // The window's own zoom message, handled here on its thread.
+  Zoom(text, true);
+}
+
 void CBrowserWnd::OnCaptureThumbnail() {}
-void CBrowserWnd::OnReadEncoding() {}
+
+void CBrowserWnd::OnReadEncoding() {
+  const auto document = Document().As<IHTMLDocument2>();
+  if (!document) return;
+  base::win::ScopedBstr charset;
+  if (!CallControl([&] { return SUCCEEDED(document->get_charset(charset.Put())); })) return;
+  OnEncodingChange(base::win::ToUtf8Lossy(std::wstring(charset.View())));
+}
 LRESULT CBrowserWnd::OnEncodingMenu() { return 0; }
 
 // --- Creation ------------------------------------------------------------------------------------

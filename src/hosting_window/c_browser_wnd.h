@@ -29,6 +29,7 @@
 #include "embedding/win/x_wnd.h"
 #include "gfx/sk_bitmap.h"
 #include "hosting_window/document_mode_prefixes.h"
+#include "hosting_window/page_finder.h"
 #include "hosting_window/window_records.h"
 #include "interception/c_download_manager.h"
 
@@ -123,7 +124,10 @@ class CBrowserWnd : public XWnd, public XDrop {
   // point. E_NOTIMPL lets the control show its own standard menu.
   virtual HRESULT ShowContextMenu(DWORD kind, POINT point, IUnknown* command_target,
                                   IDispatch* element);
-  virtual void OnFindReply(std::unique_ptr<FindRequestRecord> request);
+  // A find request's answer: the visible matches counted, the active one (1-based) and the
+  // rectangle of the element that shows it (left, top, right, bottom; empty when none is shown).
+  virtual void OnFindReply(std::int32_t request_id, std::int32_t matches, std::int32_t ordinal,
+                           const RECT& rect);
   virtual bool NavigateNow(const std::wstring& url, bool in_new_window, bool delete_cache_entry,
                            const std::optional<std::string>& post_data,
                            const std::wstring& headers);
@@ -235,6 +239,9 @@ class CBrowserWnd : public XWnd, public XDrop {
   // Control thread, for the document host handler: the drop target this view gives its control,
   // wrapping the control's own (may be null).
   [[nodiscard]] HRESULT WrapDropTarget(IDropTarget* control_target, IDropTarget** out) noexcept;
+  // Whether the installed engine zooms optically (versions 7 and 8); set once at start-up, before
+  // any control thread runs. Otherwise zoom is the page body's style zoom.
+  static void SetOpticalZoomAvailable(bool available) noexcept;
 
   // Whether a document URL is one of the control's own error pages.
   [[nodiscard]] static bool IsControlErrorPage(const std::wstring& url);
@@ -302,6 +309,7 @@ class CBrowserWnd : public XWnd, public XDrop {
   std::wstring opener_url_;         // under the site's lock
   bool opener_url_copied_ = false;  // under the site's lock
   std::wstring zoom_text_ = L"100%";
+  PageFinder finder_;  // control thread
   std::atomic<bool> document_mode_ = false;
   std::atomic<std::int32_t> visibility_ = kHidden;
   std::atomic<bool> closing_ = false;

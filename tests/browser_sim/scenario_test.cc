@@ -131,6 +131,16 @@ TEST(ScenarioTest, ReadsTheStepsThatLookAtTheHostsWindowsAndControl) {
   }
   EXPECT_EQ(ParseOne("control of tab 1 does hang 40000").values,
             (std::vector<std::string>{"hang", "40000"}));
+  const Step answers = ParseOne("control of tab 2 answers \"\" to highlights 0");
+  EXPECT_EQ(answers.kind, StepKind::kControlDoes);
+  EXPECT_TRUE(answers.flag);
+  EXPECT_EQ(answers.second_argument, "");
+  EXPECT_EQ(answers.values, (std::vector<std::string>{"highlights", "0"}));
+  EXPECT_FALSE(answers.answer_contains);
+  const Step containing = ParseOne("control of tab 2 answers containing FFFF00 to highlights");
+  EXPECT_TRUE(containing.answer_contains);
+  EXPECT_EQ(containing.second_argument, "FFFF00");
+  EXPECT_FALSE(ParseOne("control of tab 1 does hang 40000").flag);
   EXPECT_EQ(ParseOne("post 0x9400 to main window wparam 1 lparam -1").values,
             (std::vector<std::string>{"1", "-1"}));
   EXPECT_TRUE(ParseOne("post 0x9400 to main window").flag);
@@ -313,6 +323,8 @@ TEST(ScenarioTest, ReportsTheFirstErrorWithItsLine) {
       {"click left 1 2 in tab 1", 1, "at X Y"},
       {"click left at 1 in tab 1", 1, "at X Y"},
       {"control of tab 1 does", 1, "request is missing"},
+      {"control of tab 1 answers x", 1, "answers TEXT to WORDS"},
+      {"control of tab 1 answers x to", 1, "request is missing"},
       {"post 0x10000 to main window", 1, "window message number"},
       {"post 0x9400 to tab 1", 1, "to main window"},
       {"measure browser", 1, "measure host"},

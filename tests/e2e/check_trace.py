@@ -15,7 +15,7 @@ FIELD=VALUE compares the line's FIELD as written (text as it is, anything else a
 params=[] or id=0). --sequence STEP ... is exact: every line whose item is named in a STEP, in
 trace order, matches the STEPs one to one; a STEP is one argument, the item and then
 FIELD=VALUE conditions on the message's parameters ("in ViewHostMsg_UpdateState 1=3
-2=backforward": positional parameters from 1; "in ViewHostMsg_FrameNavigate page_id=3": a field
+2=backforward": positional parameters from 1, "3.width=0" a field of the third; "in ViewHostMsg_FrameNavigate page_id=3": a field
 of the record that is the message's only parameter; "routing=1": the message's routing id). --png names a screenshot beside the trace that must be a PNG as the
 simulator writes them (8-bit RGB, rows unfiltered) holding at least 1000 pixels of --png-colour.
 """
@@ -79,9 +79,13 @@ def parameter_of(entry, field):
     params = entry.get("params")
     if not isinstance(params, list):
         return None
-    if field.isdigit():
-        index = int(field) - 1
-        return params[index] if 0 <= index < len(params) else None
+    position, _, key = field.partition(".")
+    if position.isdigit():
+        index = int(position) - 1
+        value = params[index] if 0 <= index < len(params) else None
+        if key:
+            return value.get(key) if isinstance(value, dict) else None
+        return value
     if len(params) == 1 and isinstance(params[0], dict):
         return params[0].get(field)
     return None

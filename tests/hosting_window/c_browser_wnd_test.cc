@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "base/win/scoped_com_initializer.h"
@@ -30,7 +31,11 @@ class TestBrowserWnd : public CBrowserWnd {
     if (url != L"about:blank") navigations.push_back(url);
     return CBrowserWnd::NavigateNow(url, in_new_window, delete_cache_entry, post_data, headers);
   }
-  void Zoom(const std::wstring& text, bool /*optical*/) override { zooms.push_back(text); }
+  void Zoom(const std::wstring& text, bool optical) override {
+    zooms.push_back(text);
+    if (real_zoom) CBrowserWnd::Zoom(text, optical);
+    zoom_count.fetch_add(1);  // after the vector: a reader that sees the count sees the text
+  }
   void OnFindRequest(std::unique_ptr<FindRequestRecord> /*request*/) override { ++finds; }
   void OnFavIconDownloaded(std::unique_ptr<FavIconDownloadRecord> /*download*/) override {
     ++favicons;
@@ -56,6 +61,8 @@ class TestBrowserWnd : public CBrowserWnd {
 
   std::vector<std::wstring> navigations;  // control thread; read once it has ended
   std::vector<std::wstring> zooms;
+  bool real_zoom = false;  // set before the first zoom
+  std::atomic<std::size_t> zoom_count = 0;
   int finds = 0;
   int favicons = 0;
   int page_closes = 0;
@@ -237,6 +244,57 @@ TEST_F(CBrowserWndTest, LentRecordsAnswerTheirSender) {
             S_OK);
   EXPECT_TRUE(unmarshalled);
   unmarshalled.Reset();
+}
+
+// The control's optical zoom, read through its marshalled interface.
+std::optional<LONG> OpticalZoom(HWND window) {
+  MarshalRequest request;
+  request.kind = 3;
+  {
+    WindowRecordRegistry::Loan loan(window, &request);
+    if (::SendMessageW(window, CBrowserWnd::kMsgMarshalRequest, loan.key(), 0) != 1) return {};
+  }
+  base::win::ComPtr<IWebBrowser2> control;
+  if (!request.stream || FAILED(::CoGetInterfaceAndReleaseStream(
+                             request.stream.Detach(), IID_IWebBrowser2, control.PutVoid()))) {
+    return {};
+  }
+  // An empty input (not a null one, which the interface's proxy refuses) asks for the zoom.
+  VARIANT in;
+  ::VariantInit(&in);
+  VARIANT out;
+  ::VariantInit(&out);
+  if (FAILED(control->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &in, &out)) ||
+      V_VT(&out) != VT_I4) {
+    return {};
+  }
+  return V_I4(&out);
+}
+
+// A zoom percentage is shown as "N%", optically when the engine can (versions 7 and 8); other
+// engines leave the optical zoom alone (the page's style zoom is used).
+TEST_F(CBrowserWndTest, ZoomPercentIsOpticalOnlyWhereTheEngineHasIt) {
+  const base::win::ScopedComInitializer com(COINIT_APARTMENTTHREADED);
+  ASSERT_TRUE(com.Succeeded());
+  browser_.real_zoom = true;
+  struct Case {
+    bool optical;
+    WPARAM percent;
+    const wchar_t* text;
+    LONG shown;
+  };
+  const Case cases[] = {
+      {true, 150, L"150%", 150}, {false, 75, L"75%", 150}, {true, 63, L"63%", 63}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CBrowserWnd::SetOpticalZoomAvailable(c.optical);
+    ASSERT_TRUE(::PostMessageW(window_, CBrowserWnd::kMsgZoomPercent, c.percent, 0));
+    ASSERT_TRUE(SettleUntil(
+        window_, [&] { return browser_.zoom_count.load() == std::size_t{1} + (&c - cases); }));
+    EXPECT_EQ(browser_.zooms.back(), c.text);
+    EXPECT_EQ(OpticalZoom(window_), std::optional<LONG>(c.shown));
+  }
+  CBrowserWnd::SetOpticalZoomAvailable(false);
 }
 
 TEST_F(CBrowserWndTest, ACloseThisProcessBeganEndsTheThreadOnce) {

@@ -766,9 +766,17 @@ std::string ParseControlDoes(Cursor& in, Step& step) {
   if (!in.Word("of")) return "expected \"control of tab N does WORDS\"";
   const std::optional<int> tab = in.Tab();
   if (!tab) return kTabExpected;
-  if (!in.Word("does")) return "expected \"does WORDS\"";
   step.kind = StepKind::kControlDoes;
   step.tab = *tab;
+  if (in.Word("answers")) {
+    step.answer_contains = in.Word("containing");
+    const std::optional<std::string> answer = in.Any();
+    if (!answer || !in.Word("to")) return "expected \"answers TEXT to WORDS\"";
+    step.flag = true;
+    step.second_argument = *answer;
+  } else if (!in.Word("does")) {
+    return "expected \"does WORDS\" or \"answers TEXT to WORDS\"";
+  }
   while (!in.AtEnd()) step.values.push_back(*in.Any());
   return step.values.empty() ? "the request is missing" : "";
 }

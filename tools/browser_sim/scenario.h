@@ -85,6 +85,9 @@
 //   control of tab N does WORDS     a request to the stand-in of that tab ("open URL", "close",
 //                                   "hang D", "click X Y"): its control id is put after WORDS's
 //                                   first
+//   control of tab N answers [containing] TEXT to WORDS   the same request; its reply must be
+//                                   exactly TEXT (or hold it) ("highlights" with "": the page
+//                                   shows no highlight)
 //   post MSG to main window|window of tab N [wparam W] [lparam L]   a window message from this
 //                                   process to the host's window "main" or the tab's hosting
 //                                   window (numbers or $VARIABLES)
@@ -184,7 +187,8 @@ struct Step {
   bool has_number = false;  // number was given (exit code, favicon size)
   int width = 0;
   int height = 0;
-  bool flag = false;               // backward, as script, discard on, cache removal
+  bool flag = false;             // backward, as script, discard on, cache removal, a checked answer
+  bool answer_contains = false;  // control answers containing TEXT
   std::optional<int> duration_ms;  // wait, for, within
   std::vector<FieldCondition> conditions;
   std::vector<std::string> values;  // send NAME ... with

@@ -90,6 +90,13 @@ Session::Outcome Session::ExecuteHostStep(const Step& step) {
       std::string error;
       const std::optional<std::string> reply = driver_->ControlRequest(step.tab, fields, &error);
       if (!reply) return Fail(step, error);
+      if (step.flag) {
+        const std::optional<std::string> answer = Expand(step, step.second_argument);
+        if (!answer) return Outcome::kFailed;
+        const bool matches =
+            step.answer_contains ? reply->find(*answer) != std::string::npos : *reply == *answer;
+        if (!matches) return Fail(step, "the control answered \"" + *reply + "\"");
+      }
       trace_->WriteEvent(driver_->NowMs(), "control_request",
                          {{"tab", std::int64_t{step.tab}}, {"request", step.text}});
       return Outcome::kDone;

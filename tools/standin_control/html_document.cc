@@ -71,7 +71,7 @@ ComPtr<HtmlDocument> HtmlDocument::Create(Frame* frame, std::wstring url, std::s
       charset = L"windows-1252";
     }
   }
-  charset = Lower(std::move(charset));
+  // The charset keeps the spelling the server or the page gave it ("WINDOWS-1251" stays so).
   const std::wstring text = DecodeBytes(source, charset);
   auto page = page::ParseHtml(AsU16(text));
   return ComPtr<HtmlDocument>::Adopt(new HtmlDocument(frame, std::move(url), std::move(source),

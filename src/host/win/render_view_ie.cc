@@ -3,6 +3,7 @@
 #include <mshtml.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "base/win/ordinal_text.h"
@@ -11,12 +12,15 @@
 #include "base/win/wide.h"
 #include "embedding/win/c_web_browser.h"
 #include "host/error_page_url.h"
+#include "host/find_throttle.h"
 #include "host/navigation_url.h"
+#include "host/page_encoding.h"
 #include "host/page_id_source.h"
 #include "host/win/child_thread_ie.h"
 #include "host/win/live_view_set.h"
 #include "host/win/process_globals.h"
 #include "host/win/render_view_visitor_ie.h"
+#include "host/zoom_level.h"
 #include "hosting_window/window_record_registry.h"
 #include "ipc/ipc_dispatch.h"
 #include "ipc/messages/view_host_messages.h"
@@ -59,6 +63,12 @@ constexpr std::int32_t kBackgroundTabPolicy = 3;
 constexpr std::int32_t kForegroundTabPolicy = 4;
 
 GURL UrlOf(std::wstring_view text) { return GURL(base::win::AsU16(text)); }
+
+// The distance from low to high, 0 when high is not past low (whatever the page reports).
+int Extent(LONG low, LONG high) {
+  const std::int64_t extent = static_cast<std::int64_t>(high) - low;
+  return static_cast<int>(std::clamp<std::int64_t>(extent, 0, INT32_MAX));
+}
 
 }  // namespace
 
@@ -327,18 +337,55 @@ void RenderView_IE::OnStopFind(std::int32_t /*unused*/) {
   if (const HWND window = hwnd()) ::PostMessageW(window, kMsgStopFind, 0, 0);
 }
 
-// Find, zoom, encoding, target URLs, thumbnails and favicons: their own code gives these bodies.
-void RenderView_IE::OnFind(std::int32_t /*request_id*/, const std::u16string& /*text*/,
-                           const FindOptions& /*options*/) {}
-void RenderView_IE::OnZoom(std::int32_t /*step*/) {}
+void RenderView_IE::OnFind(std::int32_t request_id, const std::u16string& text,
+                           const FindOptions& options) {
+  // Requests of any view closer than 100 ms to the last one carried out are dropped unanswered.
+  if (!FindThrottle::Process().Accept(::GetTickCount())) return;
+  const HWND window = hwnd();
+  if (!window) return;
+  auto record = std::make_unique<FindRequestRecord>();
+  record->request_id = request_id;
+  record->forward = options.forward;
+  record->text = std::wstring(
+      base::win::AsWide(std::u16string_view(text).substr(0, PageFinder::kMaxTextChars)));
+  const std::uintptr_t key = WindowRecordRegistry::Hand(window, std::move(record));
+  if (!::PostMessageW(window, kMsgFind, key, 0)) {
+    static_cast<void>(WindowRecordRegistry::Take<FindRequestRecord>(window, key));
+  }
+}
+
+void RenderView_IE::OnZoom(std::int32_t step) {
+  zoom_level_ = zoom::ApplyCommand(zoom_level_, step);
+  if (const HWND window = hwnd()) {
+    ::PostMessageW(window, kMsgZoomPercent, static_cast<WPARAM>(zoom::ZoomPercent(zoom_level_)), 0);
+  }
+  Send(std::make_unique<ViewHostMsg_DidZoomURL>(UrlOf(GetCurrentUrl()), zoom_level_));
+}
+
 void RenderView_IE::OnSetPendingUrlZoom(const GURL& url, std::int32_t level) {
+  std::lock_guard guard(pending_url_zooms_lock_);
   pending_url_zooms_[url.possibly_invalid_spec()] = level;
 }
-void RenderView_IE::OnSetPageEncoding(const std::string& /*encoding*/) {}
+
+void RenderView_IE::OnSetPageEncoding(const std::string& encoding) {
+  const std::int32_t command = page_encoding::CommandIdFor(encoding);
+  if (command == 0) return;
+  if (const HWND window = hwnd()) {
+    ::PostMessageW(window, kMsgEncodingCommand, static_cast<WPARAM>(command), 0);
+  }
+}
+
 void RenderView_IE::OnTargetUrlAck() {
+  // The flow state and both URLs are read and changed under target_url_lock_ by this (main)
+  // thread and by the control thread's OnStatusText; each sends while it holds the lock, so the
+  // browser receives the URLs in the order the state saw them.
   std::lock_guard guard(target_url_lock_);
   if (target_url_state_ == 2) {
     Send(std::make_unique<ViewHostMsg_UpdateTargetURL>(routing_id_, page_id(), queued_target_url_));
+    // The URL just sent is the one shown and waits for its own acknowledgement like any other.
+    last_target_url_ = queued_target_url_;
+    target_url_state_ = 1;
+    return;
   }
   target_url_state_ = 0;
 }
@@ -505,7 +552,35 @@ void RenderView_IE::OnInPageNavigate(const std::wstring& url) {
   navigation_.OnInPageNavigate(base::win::ToUtf8Lossy(url));
 }
 
-void RenderView_IE::OnDocumentComplete() { DidStopLoading(); }
+void RenderView_IE::OnDocumentComplete() {
+  DidStopLoading();
+  // Control thread: a zoom the browser asked for this address once it had loaded.
+  const std::string url = UrlOf(GetCurrentUrl()).possibly_invalid_spec();
+  std::optional<std::int32_t> level;
+  {
+    std::lock_guard guard(pending_url_zooms_lock_);
+    if (const auto it = pending_url_zooms_.find(url); it != pending_url_zooms_.end()) {
+      level = it->second;
+      pending_url_zooms_.erase(it);
+    }
+  }
+  if (level) {
+    ::PostMessageW(hwnd(), kMsgZoomPercent, static_cast<WPARAM>(zoom::ZoomPercent(*level)), 0);
+  }
+}
+
+void RenderView_IE::OnEncodingChange(std::string encoding) {
+  Send(std::make_unique<ViewHostMsg_UpdateEncoding>(routing_id_,
+                                                    page_encoding::NormalizeCharset(encoding)));
+}
+
+void RenderView_IE::OnFindReply(std::int32_t request_id, std::int32_t matches, std::int32_t ordinal,
+                                const RECT& rect) {
+  const gfx::Rect selection(rect.left, rect.top, Extent(rect.left, rect.right),
+                            Extent(rect.top, rect.bottom));
+  Send(std::make_unique<ViewHostMsg_Find_Reply>(routing_id_, request_id, matches, selection,
+                                                std::min(ordinal, matches), true));
+}
 
 void RenderView_IE::OnNavigateError(std::int32_t status, const std::wstring& failed_url) {
   const std::wstring current = GetCurrentUrl();

@@ -106,6 +106,9 @@ class RenderView_IE : public RenderWidget_IE,
   void OnNavigateComplete(const std::wstring& url, bool new_entry, bool typed) override;
   void OnInPageNavigate(const std::wstring& url) override;
   void OnDocumentComplete() override;
+  void OnEncodingChange(std::string encoding) override;
+  void OnFindReply(std::int32_t request_id, std::int32_t matches, std::int32_t ordinal,
+                   const RECT& rect) override;
   void OnNavigateError(std::int32_t status, const std::wstring& failed_url) override;
   void OnTitleChange(const std::wstring& title) override;
   void OnStatusText(const std::wstring& text) override;
@@ -179,7 +182,9 @@ class RenderView_IE : public RenderWidget_IE,
   GURL queued_target_url_;
   GURL thumbnail_url_;
   bool thumbnail_requested_ = false;
-  std::int32_t zoom_level_ = 0;
+  std::int32_t zoom_level_ = 0;  // main thread
+  // Written by the main thread, taken by the control thread when a page has loaded.
+  base::CriticalSection pending_url_zooms_lock_;
   std::map<std::string, std::int32_t> pending_url_zooms_;
   bool user_gesture_ = true;
   PagePrefs creation_prefs_;
