@@ -3,6 +3,7 @@
 #include <mshtml.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -22,6 +23,7 @@
 #include "host/win/render_view_visitor_ie.h"
 #include "host/zoom_level.h"
 #include "hosting_window/window_record_registry.h"
+#include "interception/browser_bridge.h"
 #include "ipc/ipc_dispatch.h"
 #include "ipc/messages/view_host_messages.h"
 #include "ipc/messages/view_messages.h"
@@ -648,6 +650,8 @@ void RenderView_IE::OnBookmarkPage(std::wstring url, std::wstring title) {
 
 bool RenderView_IE::QueryHistoryState(bool* back, bool* forward) {
   *back = *forward = false;
+  // One synchronous query of the process's control threads at a time, as the interceptions'.
+  const std::lock_guard lock(interception::SyncSendLock());
   return Send(std::make_unique<ViewHostMsg_QueryState>(routing_id_, *back, *forward));
 }
 
