@@ -29,10 +29,12 @@ std::optional<SourceRect> ChooseSourceRect(int width, int height) noexcept {
   const int cut_height = rect.bottom - rect.top;
   if (cut_width > kMaxSourceExtent || cut_height > kMaxSourceExtent) {
     const std::int64_t longest = std::max(cut_width, cut_height);
-    rect.right = rect.left + std::max<int>(1, static_cast<int>(std::int64_t{cut_width} *
-                                                                kMaxSourceExtent / longest));
-    rect.bottom = rect.top + std::max<int>(1, static_cast<int>(std::int64_t{cut_height} *
-                                                                kMaxSourceExtent / longest));
+    rect.right =
+        rect.left +
+        std::max<int>(1, static_cast<int>(std::int64_t{cut_width} * kMaxSourceExtent / longest));
+    rect.bottom =
+        rect.top +
+        std::max<int>(1, static_cast<int>(std::int64_t{cut_height} * kMaxSourceExtent / longest));
   }
   return rect;
 }
@@ -62,8 +64,7 @@ GURL FavIconUrl(const GURL& page, std::string_view icon_link) {
     // Only web addresses: a file: or other link could make the download reach elsewhere (a
     // share would be sent the user's credentials).
     GURL link(icon_link);
-    if (link.is_valid() && link.SchemeIsHTTPOrHTTPS() &&
-        link.spec().size() <= kMaxIconUrlChars) {
+    if (link.is_valid() && link.SchemeIsHTTPOrHTTPS() && link.spec().size() <= kMaxIconUrlChars) {
       return link;
     }
   }

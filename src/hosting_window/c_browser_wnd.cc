@@ -27,6 +27,8 @@
 #include "embedding/win/shortcut_resolution.h"
 #include "embedding/win/x_thread_guard.h"
 #include "hosting_window/context_menu.h"
+#include "hosting_window/favicon_download.h"
+#include "hosting_window/page_picture_capture.h"
 #include "hosting_window/window_record_registry.h"
 
 namespace {
@@ -274,7 +276,12 @@ bool CBrowserWnd::ShouldBrowseInControl(const std::wstring& /*url*/,
 
 void CBrowserWnd::OnFavIconFile(const std::wstring& /*url*/, std::int32_t /*id*/,
                                 const std::wstring& /*path*/) {}
-void CBrowserWnd::OnFavIconDownloaded(std::unique_ptr<FavIconDownloadRecord> /*download*/) {}
+void CBrowserWnd::OnFavIconDownloaded(std::unique_ptr<FavIconDownloadRecord> download) {
+  // Only the download files this process made: the record names them, and each is deleted.
+  if (!download || !favicon_download::IsDownloadFile(download->file_path)) return;
+  OnFavIconFile(download->url, download->id, download->file_path);
+  ::DeleteFileW(download->file_path.c_str());
+}
 void CBrowserWnd::OnTitleChange(const std::wstring& /*title*/) {}
 void CBrowserWnd::OnNavigateComplete(const std::wstring& /*url*/, bool /*new_entry*/,
                                      bool /*typed*/) {}
@@ -572,7 +579,20 @@ void CBrowserWnd::OnZoomPercent(std::int32_t percent) {
   Zoom(text, true);
 }
 
-void CBrowserWnd::OnCaptureThumbnail() {}
+void CBrowserWnd::OnCaptureThumbnail() {
+  const HWND window = hwnd();
+  RECT bounds{};
+  if (!window || !::GetWindowRect(window, &bounds)) return;
+  const base::win::ComPtr<IDispatch> document = Document();
+  std::optional<SkBitmap> picture;
+  CallControl([&] {
+    picture = page_picture::CapturePage(document.Get(), window, bounds.right - bounds.left,
+                                        bounds.bottom - bounds.top);
+    return true;
+  });
+  // A window too small to picture is not captured; the request waits for the next page.
+  if (picture) OnThumbnail(*picture);
+}
 
 void CBrowserWnd::OnReadEncoding() {
   const auto document = Document().As<IHTMLDocument2>();

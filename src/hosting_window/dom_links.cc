@@ -40,7 +40,73 @@ std::wstring Canonical(const std::wstring& url) {
   return out;
 }
 
+// The attribute's value as text (numbers and other values converted), or empty.
+std::wstring AttributeText(IHTMLElement& element, const wchar_t* name) {
+  base::win::ScopedVariant value;
+  base::win::ScopedBstr attribute(name);
+  if (FAILED(element.getAttribute(attribute.Get(), 0, value.Put()))) return {};
+  if (value.Type() != VT_BSTR) {
+    if (FAILED(::VariantChangeType(value.Get(), value.Get(), 0, VT_BSTR))) return {};
+  }
+  const BSTR text = V_BSTR(value.Get());
+  return text ? std::wstring(text, ::SysStringLen(text)) : std::wstring();
+}
+
+// The collection's elements with the given tag.
+base::win::ComPtr<IHTMLElementCollection> Tags(IHTMLElementCollection& all, const wchar_t* tag) {
+  base::win::ScopedVariant name;
+  VARIANT* const text = name.Get();
+  V_VT(text) = VT_BSTR;
+  V_BSTR(text) = ::SysAllocString(tag);
+  base::win::ComPtr<IDispatch> found;
+  if (FAILED(all.tags(*name.Get(), found.Put())) || !found) return nullptr;
+  return found.As<IHTMLElementCollection>();
+}
+
+base::win::ComPtr<IHTMLElement> ItemAt(IHTMLElementCollection& collection, long index) {
+  VARIANT position;
+  V_VT(&position) = VT_I4;
+  V_I4(&position) = index;
+  VARIANT none;
+  V_VT(&none) = VT_EMPTY;
+  base::win::ComPtr<IDispatch> item;
+  if (FAILED(collection.item(position, none, item.Put())) || !item) return nullptr;
+  return item.As<IHTMLElement>();
+}
+
 }  // namespace
+
+std::string FindIconLink(IDispatch* document_dispatch) {
+  if (!document_dispatch) return {};
+  const auto document = base::win::ComPtr<IDispatch>(document_dispatch).As<IHTMLDocument2>();
+  if (!document) return {};
+  base::win::ComPtr<IHTMLElementCollection> all;
+  if (FAILED(document->get_all(all.Put())) || !all) return {};
+  const auto heads = Tags(*all.Get(), L"HEAD");
+  if (!heads) return {};
+  const auto head = ItemAt(*heads.Get(), 0);
+  if (!head) return {};
+  base::win::ComPtr<IDispatch> head_all_dispatch;
+  if (FAILED(head->get_all(head_all_dispatch.Put())) || !head_all_dispatch) return {};
+  const auto head_all = head_all_dispatch.As<IHTMLElementCollection>();
+  if (!head_all) return {};
+  const auto links = Tags(*head_all.Get(), L"LINK");
+  if (!links) return {};
+  long count = 0;
+  if (FAILED(links->get_length(&count))) return {};
+  for (long i = 0; i < count; ++i) {
+    const auto link = ItemAt(*links.Get(), i);
+    if (!link) continue;
+    const std::wstring rel = AttributeText(*link.Get(), L"rel");
+    if (!base::win::EqualsNoCase(rel, L"icon") && !base::win::EqualsNoCase(rel, L"shortcut icon")) {
+      continue;
+    }
+    return base::win::WideToCodePage(CP_ACP, AttributeText(*link.Get(), L"href"),
+                                     base::win::BadText::kReplace)
+        .value_or(std::string());
+  }
+  return {};
+}
 
 base::win::ComPtr<IHTMLElement> FindAnchor(IUnknown* element) {
   if (!element) return nullptr;

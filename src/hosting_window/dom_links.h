@@ -31,6 +31,11 @@ enum class LinkTarget { kNone = 0, kAddress = 1, kInPage = 2 };
 // characters; false when it has neither.
 [[nodiscard]] bool GetLinkText(IHTMLElement& element, std::wstring* text);
 
+// The href of the page's icon link, in the thread's ANSI code page: the first LINK of the first
+// HEAD of document.all whose rel, as text, is "icon" or "shortcut icon" (any case). Empty when
+// there is none.
+[[nodiscard]] std::string FindIconLink(IDispatch* document);
+
 // Removes leading and trailing white space (iswspace) in place; the new length, or 0 when nothing
 // was removed or the text is empty.
 std::size_t TrimWhitespace(std::wstring* text);

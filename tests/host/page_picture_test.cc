@@ -49,7 +49,8 @@ TEST(PagePictureTest, BlitSkipsTheBorderAtLeftAndTop) {
 std::vector<std::uint8_t> Pixels(std::initializer_list<std::uint32_t> bgra_values) {
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t v : bgra_values) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<std::uint8_t>(v >> shift));
   }
   return bytes;
 }

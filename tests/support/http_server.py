@@ -12,20 +12,39 @@ Dynamic routes:
   /setcookie/<name>/<value>      a page that sets the cookie name=value (path /)
   /redirect/<code>?to=<url>      a redirect of that status to url
   /slow/<ms>                     a small page, answered after ms milliseconds (at most 10 s)
+  /iconlink?href=<url>[&rel=<r>] a page whose HEAD links its icon (rel "icon" unless given) at url
+  /icon/ok                       a 16 x 16 icon file (opaque red)
+  /icon/text                     an HTML page served as an icon (not an image)
+  /icon/huge                     an icon file of 2 MiB (a valid header, then zeros)
 Everything else is a file below --root (404 when missing). A file <name>.headers beside a served file
 holds extra response header lines ("Name: value").
 """
 import argparse
 import base64
+import html
 import json
 import os
 import select
 import socket
+import struct
 import sys
 import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def _icon_file(size):
+    """A .ico of one size x size 32-bit image, opaque red, with its (clear) AND mask."""
+    row_mask = ((size + 31) // 32) * 4
+    pixels = b"\x00\x00\xff\xff" * (size * size)  # BGRA
+    mask = b"\x00" * (row_mask * size)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask),
+                         0, 0, 0, 0)
+    image = header + pixels + mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), 6 + 16)
+    return directory + entry + image
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -118,6 +137,24 @@ class Handler(BaseHTTPRequestHandler):
                 delay = 0
             time.sleep(delay / 1000.0)
             self._send(200, b"<html><title>slow</title><body>slow page</body></html>")
+            return
+        if path == "/iconlink":
+            href = query.get("href", [""])[0]
+            rel = query.get("rel", ["icon"])[0]
+            page = ('<html><head><title>icon link</title><link rel="stylesheet" href="/s.css">'
+                    '<link rel="%s" href="%s"></head><body><p>A page with an icon link.</p>'
+                    '</body></html>' % (html.escape(rel), html.escape(href)))
+            self._send(200, page.encode())
+            return
+        if path == "/icon/ok":
+            self._send(200, _icon_file(16), "image/x-icon")
+            return
+        if path == "/icon/text":
+            self._send(200, b"<html><body>not an icon</body></html>", "image/x-icon")
+            return
+        if path == "/icon/huge":
+            icon = _icon_file(16)
+            self._send(200, icon + b"\0" * (2 * 1024 * 1024 - len(icon)), "image/x-icon")
             return
         if path.startswith("/stall/"):
             self._stall(60.0)

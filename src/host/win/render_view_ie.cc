@@ -7,8 +7,12 @@
 #include <optional>
 #include <set>
 
+#include <wininet.h>
+
+#include "base/win/clock.h"
 #include "base/win/ordinal_text.h"
 #include "base/win/scoped_bstr.h"
+#include "base/win/scoped_icon.h"
 #include "base/win/text_conversion.h"
 #include "base/win/wide.h"
 #include "embedding/win/c_web_browser.h"
@@ -17,14 +21,19 @@
 #include "host/navigation_url.h"
 #include "host/page_encoding.h"
 #include "host/page_id_source.h"
+#include "host/page_picture.h"
 #include "host/win/child_thread_ie.h"
 #include "host/win/live_view_set.h"
 #include "host/win/process_globals.h"
 #include "host/win/render_view_visitor_ie.h"
 #include "host/zoom_level.h"
+#include "hosting_window/dom_links.h"
+#include "hosting_window/favicon_download.h"
+#include "hosting_window/page_picture_capture.h"
 #include "hosting_window/window_record_registry.h"
 #include "interception/browser_bridge.h"
 #include "ipc/ipc_dispatch.h"
+#include "ipc/messages/thumbnail_score.h"
 #include "ipc/messages/view_host_messages.h"
 #include "ipc/messages/view_messages.h"
 
@@ -392,11 +401,21 @@ void RenderView_IE::OnTargetUrlAck() {
   target_url_state_ = 0;
 }
 void RenderView_IE::OnCaptureThumbnail(const GURL& url) {
-  thumbnail_url_ = url;
-  thumbnail_requested_ = true;
+  {
+    std::lock_guard guard(thumbnail_lock_);
+    thumbnail_url_ = url;
+    thumbnail_requested_ = true;
+  }
+  if (const HWND window = hwnd()) ::PostMessageW(window, kMsgCaptureThumbnail, 0, 0);
 }
-void RenderView_IE::OnFetchFavIcon(std::int32_t /*id*/, const GURL& /*url*/,
-                                   std::int32_t /*size*/) {}
+
+void RenderView_IE::OnFetchFavIcon(std::int32_t id, const GURL& url, std::int32_t /*size*/) {
+  // An address longer than the control's own limit is not downloaded (and not answered).
+  if (!page_picture::IsDownloadableIconUrl(url)) return;
+  const HWND window = hwnd();
+  if (!window) return;
+  static_cast<void>(favicon_download::Start(window, id, base::win::FromUtf8Lossy(url.spec())));
+}
 
 void RenderView_IE::OnReloadCurrentUrl() {
   static_cast<void>(Navigate(GetCurrentUrl(), false, false, false));
@@ -464,8 +483,31 @@ void RenderView_IE::OnDocViewCommand() {
 }
 
 void RenderView_IE::OnViewSource() {
-  if (const HWND window = hwnd())
+  // A page in the control's cache is shown from its file by the browser; any other with the
+  // control's own source window.
+  const std::wstring url = GetCurrentUrl();
+  if (!url.empty()) {
+    DWORD size = 0;
+    if (!::GetUrlCacheEntryInfoW(url.c_str(), nullptr, &size) &&
+        ::GetLastError() == ERROR_INSUFFICIENT_BUFFER &&
+        size >= sizeof(INTERNET_CACHE_ENTRY_INFOW)) {
+      std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+      auto* const entry = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+      if (::GetUrlCacheEntryInfoW(url.c_str(), entry, &size) && entry->lpszLocalFileName &&
+          entry->lpszLocalFileName[0] != L'\0') {
+        const std::optional<std::string> file = base::win::WideToCodePage(
+            CP_THREAD_ACP, entry->lpszLocalFileName, base::win::BadText::kReplace);
+        if (file && !file->empty()) {
+          Send(std::make_unique<ViewHostMsg_OpenViewSourceUrl>(
+              routing_id_, GURL("view-source:file:///" + *file)));
+          return;
+        }
+      }
+    }
+  }
+  if (const HWND window = hwnd()) {
     ::PostMessageW(window, kMsgDocumentCommand, kViewSourceCommand, 0);
+  }
 }
 
 void RenderView_IE::RecordUserAction(const std::string& action) {
@@ -555,7 +597,14 @@ void RenderView_IE::OnInPageNavigate(const std::wstring& url) {
 }
 
 void RenderView_IE::OnDocumentComplete() {
+  OnFavIconUrl();
   DidStopLoading();
+  bool thumbnail = false;
+  {
+    std::lock_guard guard(thumbnail_lock_);
+    thumbnail = thumbnail_requested_;
+  }
+  if (thumbnail) ::PostMessageW(hwnd(), kMsgCaptureThumbnail, 0, 0);
   // Control thread: a zoom the browser asked for this address once it had loaded.
   const std::string url = UrlOf(GetCurrentUrl()).possibly_invalid_spec();
   std::optional<std::int32_t> level;
@@ -605,6 +654,65 @@ void RenderView_IE::OnNavigateError(std::int32_t status, const std::wstring& fai
 void RenderView_IE::OnTitleChange(const std::wstring& title) {
   Send(std::make_unique<ViewHostMsg_UpdateTitle>(
       routing_id_, page_id(), base::win::ToUtf16(title.substr(0, kMaxTitleChars))));
+}
+
+void RenderView_IE::OnThumbnail(const SkBitmap& bitmap) {
+  if (!bitmap.empty()) {
+    const double score = page_picture::BoringScore(bitmap.pixels);
+    // A nearly uniform picture of a page with few elements: the page is not drawn yet, and the
+    // request waits for the next document.
+    if (score > page_picture::kBlankScore &&
+        DocumentElementCount() < page_picture::kBlankPageElements) {
+      return;
+    }
+    GURL url;
+    {
+      std::lock_guard guard(thumbnail_lock_);
+      // Only what the browser asked for (another process may post the capture message too).
+      if (!thumbnail_requested_) return;
+      url = std::move(thumbnail_url_);
+      thumbnail_url_ = GURL();
+      thumbnail_requested_ = false;
+    }
+    const ThumbnailScore record{score, false, true, base::WallClockNow()};
+    Send(std::make_unique<ViewHostMsg_Thumbnail>(routing_id_, url, record, bitmap));
+    return;
+  }
+  // No picture could be made: the request ends.
+  std::lock_guard guard(thumbnail_lock_);
+  thumbnail_url_ = GURL();
+  thumbnail_requested_ = false;
+}
+
+std::int32_t RenderView_IE::DocumentElementCount() {
+  const auto document = Document().As<IHTMLDocument2>();
+  if (!document) return 0;
+  base::win::ComPtr<IHTMLElementCollection> all;
+  long count = 0;
+  if (FAILED(document->get_all(all.Put())) || !all || FAILED(all->get_length(&count))) return 0;
+  return static_cast<std::int32_t>(count);
+}
+
+void RenderView_IE::OnFavIconUrl() {
+  const GURL page = UrlOf(GetCurrentUrl());
+  if (!page.SchemeIsHTTPOrHTTPS()) return;
+  const GURL icon = page_picture::FavIconUrl(page, dom_links::FindIconLink(Document().Get()));
+  if (icon.is_valid()) {
+    Send(std::make_unique<ViewHostMsg_UpdateFavIconURL>(routing_id_, page_id(), icon));
+  }
+}
+
+void RenderView_IE::OnFavIconFile(const std::wstring& url, std::int32_t id,
+                                  const std::wstring& path) {
+  const base::win::ScopedIcon icon(static_cast<HICON>(
+      ::LoadImageW(nullptr, path.c_str(), IMAGE_ICON, page_picture::kIconSize,
+                   page_picture::kIconSize, LR_LOADFROMFILE | LR_LOADTRANSPARENT)));
+  // A file that is not an icon is not answered.
+  if (!icon) return;
+  SkBitmap bitmap = page_picture::IconToBitmap(icon.Get(), page_picture::kIconSize);
+  if (bitmap.empty()) return;
+  Send(
+      std::make_unique<ViewHostMsg_DidDownloadFavIcon>(routing_id_, id, UrlOf(url), false, bitmap));
 }
 
 void RenderView_IE::OnSearchText(const std::wstring& text) {

@@ -111,6 +111,10 @@ class RenderView_IE : public RenderWidget_IE,
                    const RECT& rect) override;
   void OnNavigateError(std::int32_t status, const std::wstring& failed_url) override;
   void OnTitleChange(const std::wstring& title) override;
+  // Page pictures and icons (control thread).
+  void OnThumbnail(const SkBitmap& bitmap) override;
+  void OnFavIconUrl() override;
+  void OnFavIconFile(const std::wstring& url, std::int32_t id, const std::wstring& path) override;
   void OnStatusText(const std::wstring& text) override;
   // Words dropped on the view: the browser searches for them.
   void OnSearchText(const std::wstring& text) override;
@@ -160,6 +164,8 @@ class RenderView_IE : public RenderWidget_IE,
   void OnShouldClose();
   void OnClosePage(const ViewMsg_ClosePage_Params& params);
 
+  // Control thread: the length of the document's all collection (0 when it cannot be read).
+  [[nodiscard]] std::int32_t DocumentElementCount();
   // Sends ViewHostMsg_OpenURL: the browser opens url elsewhere, as the show policy asks.
   void OpenInBrowser(const GURL& url, const GURL& referrer, std::int32_t policy);
 
@@ -180,6 +186,8 @@ class RenderView_IE : public RenderWidget_IE,
   std::int32_t target_url_state_ = 0;  // 0 idle, 1 sent, 2 sent and another queued
   GURL last_target_url_;
   GURL queued_target_url_;
+  // The browser's thumbnail request (main thread) until a picture is sent (control thread).
+  base::CriticalSection thumbnail_lock_;
   GURL thumbnail_url_;
   bool thumbnail_requested_ = false;
   std::int32_t zoom_level_ = 0;  // main thread
