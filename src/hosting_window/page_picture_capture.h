@@ -3,6 +3,7 @@
 #ifndef TESSEL_HOSTING_WINDOW_PAGE_PICTURE_CAPTURE_H_
 #define TESSEL_HOSTING_WINDOW_PAGE_PICTURE_CAPTURE_H_
 
+#include <ole2.h>
 #include <windows.h>
 
 #include <optional>
