@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <utility>
 
 #include "ipc/messages/hello_message.h"
 #include "ipc/messages/view_host_messages.h"
 #include "ipc/messages/view_messages.h"
 #include "tools/browser_sim/message_builder.h"
+#include "tools/browser_sim/png_writer.h"
 
 namespace browser_sim {
 namespace {
@@ -677,6 +679,25 @@ void Session::React(const IPC::Message& message) {
     if (const Tab* tab = model_->FindTab(message.routing_id())) {
       driver_->SetTabTitle(message.routing_id(), tab->title);
     }
+  }
+  if (message.type() == ViewHostMsg_Thumbnail::ID && !options_.screenshot_directory.empty()) {
+    // Each page picture the host sends is kept as "thumbnail-<n>.png", for a person to look at.
+    ViewHostMsg_Thumbnail::Dispatch(
+        message, [&](const GURL&, const ThumbnailScore&, const SkBitmap& bitmap) {
+          if (bitmap.config != SkBitmap::kARGB_8888_Config || bitmap.empty()) return;
+          std::vector<std::uint8_t> rgb;
+          rgb.reserve(static_cast<std::size_t>(bitmap.width) * bitmap.height * 3);
+          for (std::size_t i = 0; i + 3 < bitmap.pixels.size(); i += 4) {
+            rgb.push_back(bitmap.pixels[i + 2]);
+            rgb.push_back(bitmap.pixels[i + 1]);
+            rgb.push_back(bitmap.pixels[i]);
+          }
+          const std::string path = options_.screenshot_directory + "/thumbnail-" +
+                                   std::to_string(++thumbnails_written_) + ".png";
+          std::ofstream out(path, std::ios::binary);
+          out << EncodePng(bitmap.width, bitmap.height, rgb);
+          if (out) trace_->WriteEvent(driver_->NowMs(), "thumbnail_png", {{"path", path}});
+        });
   }
   std::unique_ptr<IPC::Message> answer;
   if (message.type() == ViewHostMsg_ShowView::ID) {

@@ -32,7 +32,7 @@ struct SessionOptions {
   // Screenshot of the frame window after the last step; empty: none.
   std::string screenshot_at_end;
   // Where "screenshot" steps without a file name write ("<dir>/screenshot-<line>.png").
-  std::string screenshot_directory;
+  std::string screenshot_directory;  // also where page thumbnails are written as PNG files
   // $NAME values (SERVER, PORT, PROFILE and the command line's); the session adds HOST_PID and
   // CHANNEL when it starts the host.
   Variables variables;
@@ -183,6 +183,7 @@ class Session {
   double profile_request_ms_ = -1;
   std::int32_t next_find_id_ = 1;
   std::int32_t next_favicon_id_ = 1;
+  int thumbnails_written_ = 0;
   struct WindowMessage {
     std::int32_t tab = 0;
     std::uint32_t message = 0;
