@@ -3,6 +3,8 @@
 #include <docobj.h>
 
 #include <array>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "base/win/com_ptr.h"
@@ -10,6 +12,8 @@
 #include "base/win/scoped_module.h"
 #include "base/win/scoped_reg_key.h"
 #include "base/win/system_library.h"
+#include "embedding/environment_flags.h"
+#include "embedding/win/environment.h"
 #include "hosting_window/c_browser_wnd.h"
 #include "hosting_window/dom_links.h"
 #include "interception/c_adfilter.h"
@@ -185,6 +189,23 @@ void AddNewTabItem(HMENU menu, DWORD kind) {
   ::InsertMenuW(menu, kOpenInNewWindow, MF_BYCOMMAND | MF_STRING, kOpenInNewTab, text.c_str());
 }
 
+void RemoveDoubledSeparator(HMENU menu) {
+  const int count = ::GetMenuItemCount(menu);
+  if (count <= 1) return;
+  const auto separators = std::make_unique<bool[]>(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof(item);
+    item.fMask = MIIM_FTYPE;
+    separators[static_cast<std::size_t>(i)] =
+        ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item) &&
+        (item.fType & MFT_SEPARATOR) != 0;
+  }
+  const auto doubled = embedding::FindDoubledSeparator(
+      std::span<const bool>(separators.get(), static_cast<std::size_t>(count)));
+  if (doubled) ::DeleteMenu(menu, static_cast<UINT>(*doubled), MF_BYPOSITION);
+}
+
 HRESULT Show(CBrowserWnd& window, DWORD kind, POINT point, IUnknown* command_target,
              IDispatch* element) {
   base::win::ComPtr<IOleCommandTarget> target;
@@ -221,6 +242,8 @@ HRESULT Show(CBrowserWnd& window, DWORD kind, POINT point, IUnknown* command_tar
     static_cast<void>(target->Exec(&kShellDocView, kAddMenuExtensions, 0, &in, &out));
     ::VariantClear(&out);
   }
+
+  if (embedding::RemovesDoubledSeparator(embedding::Environment())) RemoveDoubledSeparator(menu);
 
   g_tracked = TrackedMenu{menu, control_window, nullptr, &window};
   if (control_window) {
