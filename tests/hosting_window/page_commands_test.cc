@@ -135,30 +135,27 @@ TEST(PageCommandsTest, OnlyThisProcesssFilesAreDeletedNowOrAtRestart) {
   }
 }
 
-// Puts a block of exactly these bytes on the clipboard as Unicode text.
-bool PutClipboardBlock(HWND owner, const void* bytes, std::size_t size) {
-  if (!::OpenClipboard(owner)) return false;
-  ::EmptyClipboard();
-  const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, size);
-  bool put = false;
+// A movable global block of exactly these bytes, as another program hands one over.
+HGLOBAL Block(const std::vector<char>& bytes) {
+  const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (block) {
-    std::memcpy(::GlobalLock(block), bytes, size);
+    std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
     ::GlobalUnlock(block);
-    put = ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-    if (!put) ::GlobalFree(block);
   }
-  ::CloseClipboard();
-  return put;
+  return block;
 }
 
-TEST(PageCommandsTest, ClipboardTextIsReadWithinItsBlock) {
-  const HWND owner = ::CreateWindowExW(0, L"STATIC", L"clipboard owner", WS_POPUP, 0, 0, 1, 1,
-                                       nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(owner, nullptr);
+std::vector<char> Bytes(const std::wstring& units, std::size_t extra_bytes) {
+  std::vector<char> bytes(units.size() * sizeof(wchar_t) + extra_bytes, 'z');
+  std::memcpy(bytes.data(), units.data(), units.size() * sizeof(wchar_t));
+  return bytes;
+}
+
+TEST(PageCommandsTest, TextBlocksAreReadWithinTheirSize) {
   const std::wstring long_text(3000, L'x');
   struct Case {
     const char* name;
-    std::wstring bytes;  // placed without an added terminator
+    std::wstring units;  // placed without an added terminator
     std::size_t extra_bytes;
     std::wstring expected;
   };
@@ -166,23 +163,41 @@ TEST(PageCommandsTest, ClipboardTextIsReadWithinItsBlock) {
       {"terminated", std::wstring(L"abc\0", 4), 0, L"abc"},
       {"unterminated", L"abc", 0, L"abc"},
       {"unterminated with a stray byte", L"abc", 1, L"abc"},
+      {"a single byte", L"", 1, L""},
       {"NUL inside", std::wstring(L"ab\0cd", 5), 0, L"ab"},
       {"longer than 2083", long_text, 0, long_text.substr(0, 2083)},
+      {"exactly 2083 unterminated", long_text.substr(0, 2083), 0, long_text.substr(0, 2083)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<char> block(c.bytes.size() * sizeof(wchar_t) + c.extra_bytes, 'z');
-    std::memcpy(block.data(), c.bytes.data(), c.bytes.size() * sizeof(wchar_t));
-    ASSERT_TRUE(PutClipboardBlock(owner, block.data(), block.size()));
-    std::wstring text = L"old";
-    EXPECT_TRUE(ReadClipboardText(text));
-    EXPECT_EQ(text, c.expected);
+    const HGLOBAL block = Block(Bytes(c.units, c.extra_bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(ReadTextBlock(block, 2083), c.expected);
+    ::GlobalFree(block);
   }
+}
+
+TEST(PageCommandsTest, ClipboardTextIsReadOnlyWhenThereIsUnicodeText) {
+  const HWND owner = ::CreateWindowExW(0, L"STATIC", L"clipboard owner", WS_POPUP, 0, 0, 1, 1,
+                                       nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  // Wine itself terminates an unterminated clipboard block (its last unit becomes NUL), so the
+  // bound is shown on the block above; here a long text is cut at 2083 characters.
+  const std::wstring long_text(3000, L'x');
+  ASSERT_TRUE(::OpenClipboard(owner));
+  ::EmptyClipboard();
+  const HGLOBAL block = Block(Bytes(long_text + L'\0', 0));
+  ASSERT_NE(::SetClipboardData(CF_UNICODETEXT, block), nullptr);
+  ::CloseClipboard();
+  std::wstring text = L"old";
+  EXPECT_TRUE(ReadClipboardText(text));
+  EXPECT_EQ(text, long_text.substr(0, 2083));
+
   // No Unicode text: nothing read, the buffer as it was.
   ASSERT_TRUE(::OpenClipboard(owner));
   ::EmptyClipboard();
   ::CloseClipboard();
-  std::wstring text = L"old";
+  text = L"old";
   EXPECT_FALSE(ReadClipboardText(text));
   EXPECT_EQ(text, L"old");
   ::DestroyWindow(owner);

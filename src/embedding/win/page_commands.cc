@@ -242,22 +242,24 @@ FileRemoval DeleteFileOrSchedule(const std::wstring& path) {
   return result;
 }
 
+std::wstring ReadTextBlock(HANDLE block, std::size_t max_chars) {
+  const std::size_t units = ::GlobalSize(block) / sizeof(wchar_t);
+  const auto* chars = static_cast<const wchar_t*>(::GlobalLock(block));
+  if (!chars) return {};
+  std::size_t length = 0;
+  while (length < units && length < max_chars && chars[length] != L'\0') ++length;
+  std::wstring text(chars, length);
+  ::GlobalUnlock(block);
+  return text;
+}
+
 bool ReadClipboardText(std::wstring& text) {
   if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(nullptr)) return false;
-  bool read = false;
-  if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-    // Another program put the block there: read within its size, whether or not it ends in NUL.
-    const std::size_t units = ::GlobalSize(data) / sizeof(wchar_t);
-    if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-      std::size_t length = 0;
-      while (length < units && length < kMaxClipboardChars && chars[length] != L'\0') ++length;
-      text.assign(chars, length);
-      ::GlobalUnlock(data);
-      read = true;
-    }
-  }
+  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+  // Another program put the block there: it need not end in NUL.
+  if (data) text = ReadTextBlock(data, kMaxClipboardChars);
   ::CloseClipboard();
-  return read;
+  return data != nullptr;
 }
 
 }  // namespace embedding

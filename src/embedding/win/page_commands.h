@@ -4,7 +4,9 @@
 #define TESSEL_EMBEDDING_WIN_PAGE_COMMANDS_H_
 
 #include <exdisp.h>
+#include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +47,11 @@ void RecordCreatedFile(const std::wstring& path);
 // block's size and up to its first NUL; false when the clipboard holds no Unicode text or cannot be
 // opened.
 [[nodiscard]] bool ReadClipboardText(std::wstring& text);
+
+// The Unicode text of a global memory block another program filled: at most max_chars units, read
+// no further than the block's size (GlobalSize) and up to its first NUL. Used by
+// ReadClipboardText; exposed for tests.
+[[nodiscard]] std::wstring ReadTextBlock(HANDLE block, std::size_t max_chars);
 
 }  // namespace embedding
 
