@@ -100,6 +100,46 @@ TEST(PageCommandsTest, WithoutSimpleMapiTheMailtoFormCarriesTheAddressAsOneValue
   EXPECT_TRUE(Exists(own));
 }
 
+std::string ReadFileBytes(const std::wstring& path) {
+  std::string bytes;
+  if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
+      bytes.append(chunk, n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+TEST(PageCommandsTest, EachMailHasItsOwnAttachmentBasedOnThePagesFolder) {
+  struct Case {
+    const char* name;
+    std::wstring location;
+    const char* content;  // without a document to save, the BASE line only
+  };
+  const Case cases[] = {
+      {"a page in a folder", L"http://a.test/dir/page.html?q=1",
+       "<BASE HREF=\"http://a.test/dir/\">\n"},
+      {"a quote cannot end the attribute", L"http://a.test/\"><script>x/p",
+       "<BASE HREF=\"http://a.test/%22><script>x/\">\n"},
+      {"no slash", L"about:blank", "<BASE HREF=\"\">\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring first = WriteMailAttachment(c.location, nullptr);
+    const std::wstring second = WriteMailAttachment(c.location, nullptr);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.substr(first.size() - 5), L".html");
+    EXPECT_EQ(ReadFileBytes(first), c.content);
+    EXPECT_EQ(ReadFileBytes(second), c.content);
+    ::DeleteFileW(first.c_str());
+    ::DeleteFileW(second.c_str());
+  }
+  // The temporary copies of the page are gone; only the attachments were left, and deleted above.
+  EXPECT_TRUE(MailFilesLeft().empty());
+}
+
 TEST(PageCommandsTest, OnlyThisProcesssFilesAreDeletedNowOrAtRestart) {
   const test_support::ScopedTempDir dir;
   const std::wstring foreign = dir.Child(L"foreign.ico");

@@ -5,8 +5,10 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,6 +19,7 @@
 #include "base/win/scoped_bstr.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/scoped_module.h"
+#include "base/win/scoped_stg_medium.h"
 #include "base/win/system_library.h"
 #include "base/win/text_conversion.h"
 #include "base/win/wide.h"
@@ -105,8 +108,14 @@ std::wstring CreateUniqueFile(const std::wstring& directory, const wchar_t* pref
   return {};
 }
 
-// The attachment for a web page: the BASE element, then the page as the document saves itself.
-std::wstring WriteAttachment(const std::wstring& location, IUnknown* document) {
+struct FileCloser {
+  void operator()(FILE* file) const noexcept { std::fclose(file); }
+};
+using ScopedFile = std::unique_ptr<FILE, FileCloser>;
+
+}  // namespace
+
+std::wstring WriteMailAttachment(const std::wstring& location, IUnknown* document) {
   const std::wstring directory = TempDirectory();
   if (directory.empty()) return {};
   std::wstring attachment = CreateUniqueFile(directory, L"VarlowenMail", L".html");
@@ -127,22 +136,21 @@ std::wstring WriteAttachment(const std::wstring& location, IUnknown* document) {
   }
   const std::string base_ansi =
       base::win::WideToCodePage(CP_ACP, base, base::win::BadText::kReplace).value_or("");
-  if (FILE* out = _wfopen(attachment.c_str(), L"wb")) {
-    std::fprintf(out, "<BASE HREF=\"%s\">\n", base_ansi.c_str());
-    if (!page.empty()) {
-      if (FILE* in = _wfopen(page.c_str(), L"rb")) {
-        std::array<char, 4096> chunk;
-        for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0;) {
-          std::fwrite(chunk.data(), 1, n, out);
-        }
-        std::fclose(in);
+  if (const ScopedFile out{_wfopen(attachment.c_str(), L"wb")}) {
+    std::fprintf(out.get(), "<BASE HREF=\"%s\">\n", base_ansi.c_str());
+    const ScopedFile in{page.empty() ? nullptr : _wfopen(page.c_str(), L"rb")};
+    if (in) {
+      std::array<char, 4096> chunk;
+      for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0;) {
+        std::fwrite(chunk.data(), 1, n, out.get());
       }
     }
-    std::fclose(out);
   }
   if (!page.empty()) ::DeleteFileW(page.c_str());
   return attachment;
 }
+
+namespace {
 
 bool ShellOpen(const std::wstring& mailto) {
   const HINSTANCE opened =
@@ -184,7 +192,7 @@ MailOutcome MailPageAt(const std::wstring& location, IUnknown* document) {
     job->path = path.data();
     job->local_file = true;
   } else {
-    job->path = WriteAttachment(location, document);
+    job->path = WriteMailAttachment(location, document);
     if (job->path.empty()) return MailOutcome::kFailed;
   }
   const std::size_t slash = job->path.rfind(L'\\');
@@ -243,14 +251,10 @@ FileRemoval DeleteFileOrSchedule(const std::wstring& path) {
 }
 
 std::wstring ReadTextBlock(HANDLE block, std::size_t max_chars) {
-  const std::size_t units = ::GlobalSize(block) / sizeof(wchar_t);
-  const auto* chars = static_cast<const wchar_t*>(::GlobalLock(block));
-  if (!chars) return {};
-  std::size_t length = 0;
-  while (length < units && length < max_chars && chars[length] != L'\0') ++length;
-  std::wstring text(chars, length);
-  ::GlobalUnlock(block);
-  return text;
+  const base::win::ScopedGlobalLock lock(block);
+  if (!lock.data()) return {};
+  const auto* chars = static_cast<const wchar_t*>(lock.data());
+  return std::wstring(chars, ::wcsnlen(chars, std::min(lock.size() / sizeof(wchar_t), max_chars)));
 }
 
 bool ReadClipboardText(std::wstring& text) {

@@ -25,6 +25,12 @@ namespace embedding {
 // document that cannot be saved gives an attachment with the BASE element only).
 [[nodiscard]] MailOutcome MailPageAt(const std::wstring& location, IUnknown* document);
 
+// Writes a web page's attachment: a new file in the temporary folder (a name of its own, so that
+// two mails never share one), holding a BASE element that names the page's folder and then the
+// page as the document saves itself. Returns its path, empty when no file could be made. Used by
+// MailPageAt; exposed for tests.
+[[nodiscard]] std::wstring WriteMailAttachment(const std::wstring& location, IUnknown* document);
+
 // Opens the mail program's new-mail window through the shell with the page address as the body
 // of a "mailto:" address; `open` (ShellExecuteW "open" by default) gets that address.
 using MailtoOpener = bool (*)(const std::wstring& mailto);
