@@ -3,7 +3,6 @@
 #include <imm.h>
 #include <mshtml.h>
 #include <process.h>
-#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <tlogstg.h>
