@@ -52,12 +52,15 @@ std::wstring LoadText(UINT id) {
   return std::wstring(text.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-// "AutoDetect" under the user's International Scripts\26 key; 1 when it cannot be read.
+// "AutoDetect" under the user's International key (Windows 2000 keeps it there) or its Scripts\26
+// key; 1 when it cannot be read.
 DWORD AutoDetectEncoding() {
+  const wchar_t* const key_name =
+      embedding::Environment().windows_2000
+          ? L"Software\\Microsoft\\Internet Explorer\\International"
+          : L"Software\\Microsoft\\Internet Explorer\\International\\Scripts\\26";
   HKEY raw = nullptr;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER,
-                      L"Software\\Microsoft\\Internet Explorer\\International\\Scripts\\26", 0,
-                      KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, key_name, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
     return 1;
   }
   const base::win::ScopedRegKey key(raw);
