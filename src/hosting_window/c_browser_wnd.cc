@@ -3,7 +3,6 @@
 #include <imm.h>
 #include <mshtml.h>
 #include <process.h>
-#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <tlogstg.h>
@@ -24,6 +23,7 @@
 #include "base/win/text_conversion.h"
 #include "embedding/win/c_browser_event.h"
 #include "embedding/win/c_web_browser.h"
+#include "embedding/win/page_commands.h"
 #include "embedding/win/shortcut_resolution.h"
 #include "embedding/win/x_thread_guard.h"
 #include "hosting_window/context_menu.h"
@@ -73,33 +73,6 @@ std::uint32_t NewNoticeToken() noexcept {
   static std::atomic<std::uint32_t> next{::GetTickCount() | 1u};
   std::uint32_t token = next.fetch_add(0x9E3779B9u);
   return token == 0 ? 1 : token;
-}
-
-// Percent-encodes everything but unreserved characters, so that a page address cannot add
-// fields ("&bcc=...") to a mailto: URL.
-std::wstring PercentEncode(const std::wstring& text) {
-  std::wstring out;
-  char utf8[4];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-        c == L'-' || c == L'.' || c == L'_' || c == L'~') {
-      out += c;
-      continue;
-    }
-    const int units = (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-    const int bytes =
-        ::WideCharToMultiByte(CP_UTF8, 0, &text[i], units, utf8, sizeof(utf8), nullptr, nullptr);
-    i += units - 1;
-    for (int b = 0; b < bytes; ++b) {
-      static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-      const auto byte = static_cast<unsigned char>(utf8[b]);
-      out += L'%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -198,14 +171,17 @@ LRESULT CBrowserWnd::RunMarshalledCommand(std::int32_t argument, std::int32_t co
       // The travel log is read by the navigation code; this control offers none here.
       return 0;
     case 4: {
-      if (argument != 0 || !browser_) return 0;
+      if (!browser_) return 0;
+      if (argument != 0) {
+        const embedding::MailOutcome sent = embedding::MailPageAsAttachment(browser_.Get());
+        // Without Simple MAPI the page's address is still offered, as a mailto: form.
+        if (sent != embedding::MailOutcome::kUnavailable) {
+          return sent == embedding::MailOutcome::kHandedOver ? 1 : 0;
+        }
+      }
       base::win::ScopedBstr location;
       if (FAILED(browser_->get_LocationURL(location.Put()))) return 0;
-      const std::wstring mailto =
-          L"mailto:?subject=From%20Browser&body=" + PercentEncode(std::wstring(location.View()));
-      const HINSTANCE opened =
-          ::ShellExecuteW(nullptr, L"open", mailto.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-      return reinterpret_cast<INT_PTR>(opened) > 32 ? 1 : 0;
+      return embedding::OfferPageByMailto(std::wstring(location.View())) ? 1 : 0;
     }
     case 5:
       StopNow();

@@ -9,6 +9,7 @@
 
 #include "base/win/critical_section.h"
 #include "embedding/win/c_web_browser.h"
+#include "embedding/win/environment.h"
 #include "hosting_window/c_browser_wnd.h"
 #include "interception/c_adfilter.h"
 
@@ -174,13 +175,7 @@ HWND CBrowserWnd::FindServerWindow() {
   server_previous_proc_ = reinterpret_cast<WNDPROC>(
       ::SetWindowLongPtrW(server, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ServerWindowProc)));
   if (site_ && site_->switch_keyboard_layout()) {
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    ::GetVersionExW(&version);
-#pragma GCC diagnostic pop
-    if (version.dwMajorVersion == 6 && version.dwMinorVersion <= 1) {
+    if (embedding::Environment().vista_or_7) {
       ReloadKeyboardLayout();
     } else {
       ::PostMessageW(window, kMsgReloadKeyboardLayout, 1, 2);

@@ -3,6 +3,8 @@
 #include <docobj.h>
 
 #include <array>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "base/win/com_ptr.h"
@@ -10,6 +12,8 @@
 #include "base/win/scoped_module.h"
 #include "base/win/scoped_reg_key.h"
 #include "base/win/system_library.h"
+#include "embedding/environment_flags.h"
+#include "embedding/win/environment.h"
 #include "hosting_window/c_browser_wnd.h"
 #include "hosting_window/dom_links.h"
 #include "interception/c_adfilter.h"
@@ -48,12 +52,15 @@ std::wstring LoadText(UINT id) {
   return std::wstring(text.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-// "AutoDetect" under the user's International Scripts\26 key; 1 when it cannot be read.
+// "AutoDetect" under the user's International key (Windows 2000 keeps it there) or its Scripts\26
+// key; 1 when it cannot be read.
 DWORD AutoDetectEncoding() {
+  const wchar_t* const key_name =
+      embedding::Environment().windows_2000
+          ? L"Software\\Microsoft\\Internet Explorer\\International"
+          : L"Software\\Microsoft\\Internet Explorer\\International\\Scripts\\26";
   HKEY raw = nullptr;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER,
-                      L"Software\\Microsoft\\Internet Explorer\\International\\Scripts\\26", 0,
-                      KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, key_name, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
     return 1;
   }
   const base::win::ScopedRegKey key(raw);
@@ -185,6 +192,23 @@ void AddNewTabItem(HMENU menu, DWORD kind) {
   ::InsertMenuW(menu, kOpenInNewWindow, MF_BYCOMMAND | MF_STRING, kOpenInNewTab, text.c_str());
 }
 
+void RemoveDoubledSeparator(HMENU menu) {
+  const int count = ::GetMenuItemCount(menu);
+  if (count <= 1) return;
+  const auto separators = std::make_unique<bool[]>(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof(item);
+    item.fMask = MIIM_FTYPE;
+    separators[static_cast<std::size_t>(i)] =
+        ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item) &&
+        (item.fType & MFT_SEPARATOR) != 0;
+  }
+  const auto doubled = embedding::FindDoubledSeparator(
+      std::span<const bool>(separators.get(), static_cast<std::size_t>(count)));
+  if (doubled) ::DeleteMenu(menu, static_cast<UINT>(*doubled), MF_BYPOSITION);
+}
+
 HRESULT Show(CBrowserWnd& window, DWORD kind, POINT point, IUnknown* command_target,
              IDispatch* element) {
   base::win::ComPtr<IOleCommandTarget> target;
@@ -221,6 +245,8 @@ HRESULT Show(CBrowserWnd& window, DWORD kind, POINT point, IUnknown* command_tar
     static_cast<void>(target->Exec(&kShellDocView, kAddMenuExtensions, 0, &in, &out));
     ::VariantClear(&out);
   }
+
+  if (embedding::RemovesDoubledSeparator(embedding::Environment())) RemoveDoubledSeparator(menu);
 
   g_tracked = TrackedMenu{menu, control_window, nullptr, &window};
   if (control_window) {

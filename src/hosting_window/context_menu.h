@@ -41,6 +41,10 @@ void RunCommand(CBrowserWnd& window, UINT command, IOleCommandTarget* target, ID
 // kind; deletes the items the host does not offer. Used by Show; exposed for tests.
 void AddNewTabItem(HMENU menu, DWORD kind);
 
+// Deletes the first separator that directly follows another (at most one): the control's menu
+// has such a pair with engine 8 on Windows 6.0 and 6.1. Used by Show; exposed for tests.
+void RemoveDoubledSeparator(HMENU menu);
+
 }  // namespace context_menu
 
 #endif  // TESSEL_HOSTING_WINDOW_CONTEXT_MENU_H_

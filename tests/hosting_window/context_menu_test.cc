@@ -128,6 +128,40 @@ TEST(ContextMenuTest, TheNewTabItemGoesAboveOpenInNewWindow) {
   }
 }
 
+TEST(ContextMenuTest, OnlyTheFirstDoubledSeparatorIsDeleted) {
+  struct Case {
+    const char* name;
+    const char* layout;  // one letter an item: 's' a separator, 'i' a string item
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"no pair", "isisi", "isisi"},
+      {"a pair", "issi", "isi"},
+      {"three in a row lose one", "isssi", "issi"},
+      {"two pairs lose the first", "ississ", "isiss"},
+      {"a leading pair", "ssi", "si"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::win::ScopedMenu menu(::CreatePopupMenu());
+    UINT id = 100;
+    for (const char* k = c.layout; *k != '\0'; ++k) {
+      ::AppendMenuW(menu.Get(), *k == 's' ? MF_SEPARATOR : MF_STRING, id++, L"item");
+    }
+    context_menu::RemoveDoubledSeparator(menu.Get());
+    std::string layout;
+    for (int i = 0; i < ::GetMenuItemCount(menu.Get()); ++i) {
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof(item);
+      item.fMask = MIIM_FTYPE;
+      ASSERT_TRUE(::GetMenuItemInfoW(menu.Get(), static_cast<UINT>(i), TRUE, &item));
+      layout += (item.fType & MFT_SEPARATOR) ? 's' : 'i';
+    }
+    EXPECT_EQ(layout, c.expected);
+  }
+}
+
 TEST(ContextMenuTest, CommandsRunByTheWindowOrByTheControl) {
   MenuTestWindow window;
   FakeTarget target(window);

@@ -6,10 +6,12 @@
 #include "base/win/wide.h"
 #include "crash/crash_handler.h"
 #include "embedding/win/c_web_browser.h"
+#include "embedding/win/environment.h"
 #include "embedding/win/x_thread_guard.h"
 #include "embedding/win/x_wnd.h"
 #include "host/win/child_thread_ie.h"
 #include "host/win/process_globals.h"
+#include "hosting_window/c_browser_wnd.h"
 #include "interception/browser_bridge.h"
 #include "interception/cache_removal.h"
 #include "interception/interception_installer.h"
@@ -18,8 +20,9 @@
 namespace startup {
 
 void DetectEnvironment() {
-  // Environment detection of the page-command services (src/embedding): Windows version and the
-  // installed Internet Explorer major version, into the process-wide flags.
+  const embedding::EnvironmentFlags flags = embedding::DetectEnvironment();
+  process_globals::SetEngine8(flags.engine8);
+  CBrowserWnd::SetOpticalZoomAvailable(embedding::OpticalZoomAvailable(flags));
 }
 
 void InstallCrashHandlerUnlessOptedOut() {

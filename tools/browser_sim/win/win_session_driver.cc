@@ -104,6 +104,7 @@ std::optional<HostStart> WinSessionDriver::StartHost(std::string_view extra_argu
     control_log_partial_.clear();
   }
   start.started_ms = clock_->NowMs();
+  host_exit_reported_ = false;
   host_ = HostProcess::Start(*program, arguments);
   if (!host_) return std::nullopt;
   base::EventWatcher::Delegate* watcher_delegate = this;
@@ -228,12 +229,25 @@ void WinSessionDriver::OnChannelMessage(std::unique_ptr<IPC::Message> message, d
 }
 
 void WinSessionDriver::OnChannelError(double /*t_ms*/) {
+  // The host's end of the pipe closes as its process ends, and the two notices may come in either
+  // order. When the host ends within a moment of its pipe, its exit is what happened: it is
+  // reported first, as a browser watching both would see it.
+  constexpr DWORD kExitGraceMs = 2000;
+  if (host_ && !host_exit_reported_) {
+    if (const std::optional<DWORD> code = host_->WaitForExit(kExitGraceMs)) ReportHostExit(*code);
+  }
   if (session_) session_->OnChannelError();
 }
 
 void WinSessionDriver::EventSignalled(HANDLE /*process*/) {
   const std::optional<DWORD> code = host_->WaitForExit(0);
-  if (session_) session_->OnHostExit(code.value_or(static_cast<DWORD>(-1)));
+  ReportHostExit(code.value_or(static_cast<DWORD>(-1)));
+}
+
+void WinSessionDriver::ReportHostExit(DWORD code) {
+  if (host_exit_reported_) return;
+  host_exit_reported_ = true;
+  if (session_) session_->OnHostExit(code);
 }
 
 }  // namespace browser_sim

@@ -107,6 +107,8 @@ class WinSessionDriver final : public SessionDriver,
 
   // The program to start: the host, or its copy.
   std::optional<std::wstring> HostProgramToRun();
+  // Tells the session the host's exit code, once.
+  void ReportHostExit(DWORD code);
 
   Options options_;
   base::MessageLoop* loop_;
@@ -116,6 +118,7 @@ class WinSessionDriver final : public SessionDriver,
   std::unique_ptr<SimChannel> channel_;
   std::unique_ptr<HostProcess> host_;
   base::EventWatcher host_watcher_;
+  bool host_exit_reported_ = false;
   std::unique_ptr<standin::StandinChannel> standin_;  // connected on first use, per host
   std::uint64_t control_log_offset_ = 0;
   std::string control_log_partial_;  // a line the stand-in has not finished writing
