@@ -83,6 +83,8 @@ TEST(PagePictureTest, FavIconUrlFromLinkOrDefault) {
     const char* link;
     const char* icon;  // "" for none
   };
+  // A link longer than an address may be; the string outlives the table that points into it.
+  const std::string kLongLink = "http://a.test/" + std::string(2100, 'x');
   const Case kCases[] = {
       {"http://a.test/x/y.html", "http://a.test/i.ico", "http://a.test/i.ico"},
       {"http://a.test/x/y.html", "https://cdn.test/i.png", "https://cdn.test/i.png"},
@@ -96,8 +98,7 @@ TEST(PagePictureTest, FavIconUrlFromLinkOrDefault) {
       {"http://a.test/", "file://host/share/x.ico", "http://a.test/favicon.ico"},
       {"http://a.test/", "ftp://a.test/x.ico", "http://a.test/favicon.ico"},
       {"http://a.test/", "javascript:alert(1)", "http://a.test/favicon.ico"},
-      {"http://a.test/", ("http://a.test/" + std::string(2100, 'x')).c_str(),
-       "http://a.test/favicon.ico"},
+      {"http://a.test/", kLongLink.c_str(), "http://a.test/favicon.ico"},
       // Only web pages have icons.
       {"file:///c:/page.html", "http://a.test/i.ico", ""},
       {"about:blank", "", ""},

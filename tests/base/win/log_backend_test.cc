@@ -86,13 +86,21 @@ TEST(LogBackendTest, TwoProcessesAppendToOneFileWithoutInterleaving) {
   constexpr int kRecords = 1500;
   const std::string long_text(300, 'a');
   const std::wstring arguments = L"warning " + std::to_wstring(kRecords) + L" ";
-  auto first = TestProgram::Start(WriterPath(), arguments + std::wstring(300, L'a'));
+  // Both writers wait for one event, so that they write at the same time whatever each one's
+  // start costs.
+  const std::wstring gate_name =
+      L"Local\\tessel_log_writers_" + std::to_wstring(::GetCurrentProcessId());
+  const base::win::ScopedHandle gate(::CreateEventW(nullptr, TRUE, FALSE, gate_name.c_str()));
+  ASSERT_TRUE(gate);
+  auto first =
+      TestProgram::Start(WriterPath(), arguments + std::wstring(300, L'a') + L" " + gate_name);
   ASSERT_NE(first, nullptr);
   // The second process runs the same copy, so it shares the directory and the file.
   TestProgram::Options same_copy;
   same_copy.copy_to_fresh_directory = false;
-  auto second = TestProgram::Start(first->program_path(), arguments + L"b", same_copy);
+  auto second = TestProgram::Start(first->program_path(), arguments + L"b " + gate_name, same_copy);
   ASSERT_NE(second, nullptr);
+  ::SetEvent(gate.Get());
   EXPECT_EQ(first->WaitForExit(kTimeoutMs), 0u);
   EXPECT_EQ(second->WaitForExit(kTimeoutMs), 0u);
   const std::vector<std::string> lines = Lines(first->ReadDebugLog());

@@ -1,9 +1,10 @@
 // A small program for the diagnostic log's tests: installs the Windows log backend like the host
 // does and writes records.
 //
-//   log_writer.exe <warning|error|fatal> <count> <text>
+//   log_writer.exe <warning|error|fatal> <count> <text> [<start event>]
 //
-// Writes <count> records "<text> <n>". Exits 0, or 3 when a log statement changed the thread's
+// Writes <count> records "<text> <n>", after the named event is set when one is given (so that
+// two writers start together). Exits 0, or 3 when a log statement changed the thread's
 // last error. For "fatal" it ends through the breakpoint exception, which its unhandled-exception
 // filter turns into the exit code 0x80000003.
 #include <windows.h>
@@ -34,7 +35,14 @@ std::string Narrow(const wchar_t* text) {
 int main() {
   int argc = 0;
   LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-  if (!argv || argc != 4) return 2;
+  if (!argv || argc < 4 || argc > 5) return 2;
+  if (argc == 5) {
+    const HANDLE start = ::OpenEventW(SYNCHRONIZE, FALSE, argv[4]);
+    if (!start) return 2;
+    const DWORD waited = ::WaitForSingleObject(start, 60000);
+    ::CloseHandle(start);
+    if (waited != WAIT_OBJECT_0) return 2;
+  }
   const std::string severity_name = Narrow(argv[1]);
   const int count = std::atoi(Narrow(argv[2]).c_str());
   const std::string text = Narrow(argv[3]);
