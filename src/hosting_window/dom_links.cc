@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include <cwctype>
+#include <optional>
 
 #include "base/win/ordinal_text.h"
 #include "base/win/scoped_bstr.h"
@@ -38,6 +39,17 @@ std::wstring Canonical(const std::wstring& url) {
   if (!::InternetCanonicalizeUrlW(url.c_str(), out.data(), &length, ICU_BROWSER_MODE)) return url;
   out.resize(std::min<std::size_t>(length, out.size() - 1));
   return out;
+}
+
+// The attribute's value when it is a string (a null string is none), unconverted.
+std::optional<std::wstring> StringAttribute(IHTMLElement& element, const wchar_t* name) {
+  base::win::ScopedVariant value;
+  base::win::ScopedBstr attribute(name);
+  if (FAILED(element.getAttribute(attribute.Get(), 0, value.Put())) || value.Type() != VT_BSTR ||
+      !V_BSTR(value.Get())) {
+    return std::nullopt;
+  }
+  return std::wstring(V_BSTR(value.Get()), ::SysStringLen(V_BSTR(value.Get())));
 }
 
 // The attribute's value as text (numbers and other values converted), or empty.
@@ -125,13 +137,9 @@ base::win::ComPtr<IHTMLElement> FindAnchor(IUnknown* element) {
 }
 
 LinkTarget GetLinkUrl(IHTMLElement& element, std::wstring* url) {
-  base::win::ScopedVariant href;
-  base::win::ScopedBstr name(L"href");
-  if (FAILED(element.getAttribute(name.Get(), 0, href.Put())) || href.Type() != VT_BSTR ||
-      !V_BSTR(href.Get()) || ::SysStringLen(V_BSTR(href.Get())) == 0) {
-    return LinkTarget::kNone;
-  }
-  std::wstring link(V_BSTR(href.Get()), ::SysStringLen(V_BSTR(href.Get())));
+  std::optional<std::wstring> href = StringAttribute(element, L"href");
+  if (!href || href->empty()) return LinkTarget::kNone;
+  std::wstring link = std::move(*href);
   if (link.size() >= kUrlChars) link.resize(kUrlChars - 1);
   if (!url) return LinkTarget::kAddress;
 
@@ -163,14 +171,10 @@ bool GetLinkText(IHTMLElement& element, std::wstring* text) {
   base::win::ScopedBstr inner;
   if (SUCCEEDED(element.get_innerText(inner.Put())) && inner.Get()) {
     text->assign(inner.Get(), ::SysStringLen(inner.Get()));
+  } else if (std::optional<std::wstring> alt = StringAttribute(element, L"alt")) {
+    *text = std::move(*alt);
   } else {
-    base::win::ScopedVariant alt;
-    base::win::ScopedBstr name(L"alt");
-    if (FAILED(element.getAttribute(name.Get(), 0, alt.Put())) || alt.Type() != VT_BSTR ||
-        !V_BSTR(alt.Get())) {
-      return false;
-    }
-    text->assign(V_BSTR(alt.Get()), ::SysStringLen(V_BSTR(alt.Get())));
+    return false;
   }
   if (text->size() >= kTextChars) text->resize(kTextChars - 1);
   TrimWhitespace(text);
