@@ -12,43 +12,23 @@
 
 #include "gfx/sk_bitmap.h"
 #include "hosting_window/page_picture_capture.h"
+#include "view_object_double.h"
 
 namespace {
 
 // A page of text lines, drawn with GDI as a document's view would draw itself.
-class TextPage final : public IViewObject {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IViewObject) {
-      *out = static_cast<IViewObject*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds,
-                                 LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
-                                 ULONG_PTR) override {
-    const RECT page{bounds->left, bounds->top, bounds->right, bounds->bottom};
+class TextPage final : public ViewObjectDouble {
+ private:
+  HRESULT Paint(HDC dc, const RECT& page) override {
     ::FillRect(dc, &page, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     for (int line = 0; line < 70; ++line) {
       static constexpr wchar_t kText[] =
           L"A line of a page with text from the left edge to the right, and a link.";
-      ::TextOutW(dc, bounds->left + 8, bounds->top + 8 + line * 16, kText,
+      ::TextOutW(dc, page.left + 8, page.top + 8 + line * 16, kText,
                  static_cast<int>(std::size(kText) - 1));
     }
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
-                                        LOGPALETTE**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
 };
 
 }  // namespace

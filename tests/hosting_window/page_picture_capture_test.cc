@@ -13,6 +13,7 @@
 #include "base/win/scoped_gdi_object.h"
 #include "base/win/scoped_icon.h"
 #include "host/page_picture.h"
+#include "view_object_double.h"
 
 namespace page_picture {
 namespace {
@@ -22,45 +23,25 @@ constexpr COLORREF kOutside = RGB(0, 255, 0);
 
 // A document that paints kInside over the part of the page a thumbnail should show (given in
 // page coordinates) and kOutside everywhere else.
-class PaintedDocument final : public IViewObject {
+class PaintedDocument final : public ViewObjectDouble {
  public:
   explicit PaintedDocument(RECT inside, HRESULT result = S_OK) : inside_(inside), result_(result) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IViewObject) {
-      *out = static_cast<IViewObject*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds,
-                                 LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
-                                 ULONG_PTR) override {
-    ++draws;
-    if (FAILED(result_)) return result_;
-    const RECT page{bounds->left, bounds->top, bounds->right, bounds->bottom};
-    const base::win::ScopedGdiObject<HBRUSH> outside(::CreateSolidBrush(kOutside));
-    const base::win::ScopedGdiObject<HBRUSH> inside(::CreateSolidBrush(kInside));
-    ::FillRect(dc, &page, outside.Get());
-    RECT part = inside_;
-    ::OffsetRect(&part, bounds->left, bounds->top);
-    ::FillRect(dc, &part, inside.Get());
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
-                                        LOGPALETTE**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
 
   int draws = 0;
 
  private:
+  HRESULT Paint(HDC dc, const RECT& page) override {
+    ++draws;
+    if (FAILED(result_)) return result_;
+    const base::win::ScopedGdiObject<HBRUSH> outside(::CreateSolidBrush(kOutside));
+    const base::win::ScopedGdiObject<HBRUSH> inside(::CreateSolidBrush(kInside));
+    ::FillRect(dc, &page, outside.Get());
+    RECT part = inside_;
+    ::OffsetRect(&part, page.left, page.top);
+    ::FillRect(dc, &part, inside.Get());
+    return S_OK;
+  }
+
   RECT inside_;
   HRESULT result_;
 };
