@@ -4,6 +4,7 @@
 // psapi.h needs windows.h first.
 #include <psapi.h>
 
+#include <optional>
 #include <vector>
 
 #include "base/win/system_information.h"
@@ -11,35 +12,12 @@
 namespace test_support {
 namespace {
 
-// The system handle table as NtQuerySystemInformation(SystemHandleInformation) returns it.
-
-struct SystemHandleEntry {
-  ULONG owner_pid;
-  BYTE object_type;
-  BYTE flags;
-  USHORT handle_value;
-  void* object;
-  ULONG access;
-};
-
-struct SystemHandleTable {
-  ULONG count;
-  SystemHandleEntry entries[1];
-};
-
+// Counted from the system handle table: Wine leaves a process's own handle count empty in some
+// answers.
 std::int64_t HandlesInSystemTable() {
-  const std::vector<unsigned char> buffer =
-      base::win::QuerySystemInformation(base::win::kSystemHandleInformation);
-  if (buffer.size() < sizeof(SystemHandleTable)) return -1;
-  const auto* table = reinterpret_cast<const SystemHandleTable*>(buffer.data());
-  const std::size_t capacity =
-      (buffer.size() - offsetof(SystemHandleTable, entries)) / sizeof(SystemHandleEntry);
-  const DWORD self = ::GetCurrentProcessId();
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i < table->count && i < capacity; ++i) {
-    if (table->entries[i].owner_pid == self) ++count;
-  }
-  return count;
+  const std::optional<std::vector<HANDLE>> handles =
+      base::win::HandlesOfProcess(::GetCurrentProcessId());
+  return handles ? static_cast<std::int64_t>(handles->size()) : -1;
 }
 
 std::int64_t HeapBytesInUse() {
