@@ -176,6 +176,15 @@ TEST_F(BrowserModelTest, EngineWindowRectanglesAndBackForwardState) {
   commit(3);  // a new page drops the forward entry
   EXPECT_EQ(state(), std::tuple(true, false));
   EXPECT_EQ(model_.FindTab(1)->url, "http://h/3");
+
+  // A browser told to misbehave: the reply-error flag, then no reply at all.
+  model_.settings().state_answer = browser_sim::StateAnswer::kReplyError;
+  const ViewHostMsg_QueryState query(1, flag_, flag2_);
+  const std::unique_ptr<IPC::Message> error = model_.Answer(query, geometry_, kNow);
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->is_reply_error());
+  model_.settings().state_answer = browser_sim::StateAnswer::kNever;
+  EXPECT_EQ(model_.Answer(query, geometry_, kNow), nullptr);
 }
 
 TEST_F(BrowserModelTest, RequestsItCannotServeGetAnErrorReply) {

@@ -63,6 +63,9 @@ TEST(ScenarioTest, ReadsEveryKindOfStep) {
       {"cookie http://h/ \"a=1; Path=/\"", StepKind::kCookie, 0, "http://h/", 0},
       {"visit http://h/seen", StepKind::kVisit, 0, "http://h/seen", 0},
       {"answer engine 1", StepKind::kAnswerEngine, 0, "", 1},
+      {"answer state from tabs", StepKind::kAnswerState, 0, "", 0},
+      {"answer state error", StepKind::kAnswerState, 0, "", 1},
+      {"answer state never", StepKind::kAnswerState, 0, "", 2},
       {"expect empty debug log", StepKind::kExpectEmptyDebugLog, 0, "", 0},
       {"screenshot", StepKind::kScreenshot, 0, "", 0},
       {"screenshot out/end.png", StepKind::kScreenshot, 0, "out/end.png", 0},
@@ -328,6 +331,7 @@ TEST(ScenarioTest, ReportsTheFirstErrorWithItsLine) {
       {"post 0x10000 to main window", 1, "window message number"},
       {"post 0x9400 to tab 1", 1, "to main window"},
       {"measure browser", 1, "measure host"},
+      {"answer state late", 1, "from tabs|error|never"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

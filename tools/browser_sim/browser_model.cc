@@ -119,6 +119,8 @@ std::unique_ptr<IPC::Message> BrowserModel::Answer(const IPC::Message& request,
         return std::tuple(geometry.RootWindowRect(tab->window));
       });
     case ViewHostMsg_QueryState::ID:
+      if (settings_.state_answer == StateAnswer::kReplyError) return ErrorReply(request);
+      if (settings_.state_answer == StateAnswer::kNever) return nullptr;
       return Serve<ViewHostMsg_QueryState>(request, [&]() -> std::optional<std::tuple<bool, bool>> {
         const Tab* tab = FindTab(routing);
         if (!tab) return std::nullopt;

@@ -68,6 +68,14 @@ enum class CookieAnswer {
   kNever,       // no reply at all
 };
 
+// How the browser answers ViewHostMsg_QueryState: from the tab's history, or misbehaving for the
+// tests of the context menu's back and forward items.
+enum class StateAnswer {
+  kTabs,
+  kReplyError,  // the reply-error flag
+  kNever,       // no reply at all
+};
+
 class BrowserModel {
  public:
   struct Settings {
@@ -75,6 +83,7 @@ class BrowserModel {
     bool refuse_new_windows = false;
     std::int32_t engine = 2;  // the answer to ViewHostMsg_QueryEngine: this engine
     CookieAnswer cookie_answer = CookieAnswer::kJar;
+    StateAnswer state_answer = StateAnswer::kTabs;
   };
 
   // Routing ids of views that pages open start here, above those a scenario gives its tabs.

@@ -506,6 +506,19 @@ std::string ParseAnswer(Cursor& in, Step& step) {
     }
     return "expected \"answer cookies from jar|empty|error|huge|never\"";
   }
+  if (in.Word("state")) {
+    step.kind = StepKind::kAnswerState;
+    if (in.Word("from") && in.Word("tabs")) {
+      step.number = 0;
+    } else if (in.Word("error")) {
+      step.number = 1;
+    } else if (in.Word("never")) {
+      step.number = 2;
+    } else {
+      return "expected \"answer state from tabs|error|never\"";
+    }
+    return NeedEnd(in);
+  }
   if (!in.Word("engine")) return "expected \"answer engine E\"";
   const std::optional<std::int64_t> engine = in.Integer();
   if (!engine) return "the engine number is missing";

@@ -42,6 +42,8 @@
 //   refuse new windows              accept new windows          answer engine E
 //   answer cookies from jar|empty|error|huge|never   how ViewHostMsg_GetCookies is answered: the
 //                                   jar, an empty line, the reply-error flag, 2 MiB, no reply
+//   answer state from tabs|error|never   how ViewHostMsg_QueryState is answered: from the tab's
+//                                   history, the reply-error flag, no reply
 //   expect NAME [on tab N] [with FIELD=VALUE|FIELD~=PART ...] [within D]
 //   expect NAME on tabs N to M [with ...] [within D]   every tab from N to M sends one, in any
 //                                   order among the tabs; each tab's after the message the
@@ -139,6 +141,7 @@ enum class StepKind {
   kRefuseWindows,
   kAnswerEngine,
   kAnswerCookies,
+  kAnswerState,
   kExpect,
   kLookFor,
   kExpectNothing,

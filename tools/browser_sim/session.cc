@@ -381,6 +381,9 @@ Session::Outcome Session::Execute(const Step& step) {
     case StepKind::kAnswerCookies:
       model_->settings().cookie_answer = static_cast<CookieAnswer>(step.number);
       return Outcome::kDone;
+    case StepKind::kAnswerState:
+      model_->settings().state_answer = static_cast<StateAnswer>(step.number);
+      return Outcome::kDone;
     case StepKind::kExpect:
     case StepKind::kLookFor:
       if (step.last_tab) return ExpectOnTabs(step);

@@ -249,6 +249,17 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     PostTask([self, x, y] { self->ContextMenuAt(POINT{*x, *y}); });
     return Ok("queued");
   }
+  // The context menu that is up: choose the item with a command, or dismiss it.
+  if (command == "menuchoose") {
+    const std::optional<long> item = ParseNumber(arg(2));
+    if (!item || *item <= 0) return Error("menuchoose <id> <command>");
+    const std::optional<std::string> error = self->shown_menu().Choose(static_cast<UINT>(*item));
+    return error ? Error(*error) : Ok("choosing");
+  }
+  if (command == "menudismiss") {
+    const std::optional<std::string> error = self->shown_menu().Dismiss();
+    return error ? Error(*error) : Ok("dismissing");
+  }
   if (command == "exec") {
     const GUID* group = GroupByName(arg(2));
     const std::optional<long> id = ParseNumber(arg(3));

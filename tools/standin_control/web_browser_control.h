@@ -29,6 +29,7 @@
 #include "control_options.h"
 #include "control_windows.h"
 #include "frame.h"
+#include "shown_menu.h"
 #include "site_calls.h"
 #include "travel_log.h"
 #include "web_browser2_impl.h"
@@ -107,6 +108,7 @@ class WebBrowserControl final
   void ReportScriptError(HtmlDocument& document, const std::wstring& message, long line);
   // The context menu for a point of the server window (client coordinates).
   void ContextMenuAt(POINT client);
+  [[nodiscard]] ShownMenu& shown_menu() noexcept { return shown_menu_; }
   // A page asked to close its window (window.close): WindowClosing, then the windows go.
   void CloseFromScript();
   // Commands of CGID_MSHTML, CGID_ShellDocView and the null group, shared by the control's
@@ -252,6 +254,8 @@ class WebBrowserControl final
   // on it).
   base::win::ComPtr<HtmlDocument> menu_document_;
   page::Node* menu_element_ = nullptr;
+  // The container's context menu while it is up over this control.
+  ShownMenu shown_menu_{id_};
 };
 
 }  // namespace standin

@@ -149,6 +149,16 @@ bool WebBrowserControl::OnServerMessage(HWND window, UINT message, WPARAM wparam
     case WM_SETFOCUS:
       LogNote(id_, "ServerFocus");
       return true;
+    // The container's context menu, which this window owns while it is tracked.
+    case WM_ENTERIDLE:
+      if (wparam == MSGF_MENU) shown_menu_.OnIdle(reinterpret_cast<HWND>(lparam));
+      return false;
+    case WM_MENUSELECT:
+      shown_menu_.OnSelect(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HMENU>(lparam));
+      return false;
+    case WM_EXITMENULOOP:
+      shown_menu_.OnClosed();
+      return false;
     case WM_DESTROY:
       if (window == drop_registration_.Get()) {
         drop_registration_.Reset();

@@ -786,6 +786,8 @@ bool RenderView_IE::Navigate(const std::wstring& url, bool in_new_window, bool d
 }
 
 void RenderView_IE::OpenInBrowser(const GURL& url, const GURL& referrer, std::int32_t policy) {
+  // The context menu's Open in New Window asks for a window, wherever the link opens.
+  if (popup_flag() != 0) policy = ShowPolicy(true, false, false);
   Send(std::make_unique<ViewHostMsg_OpenURL>(
       routing_id_, url, referrer,
       static_cast<WindowOpenDisposition>(DispositionForPolicy(policy))));

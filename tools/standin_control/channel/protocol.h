@@ -35,7 +35,11 @@
 //   click <id> <x> <y> [left|middle|right]   posts the button's down and up messages to the
 //                             server window at a client point (through the host's message loop)
 //   hover <id> <x> <y>        posts a mouse move
-//   contextmenu <id> <x> <y>  the context menu for a client point, without the mouse
+//   contextmenu <id> <x> <y>  the context menu for a client point, without the mouse; once the
+//                             container's menu is up its items are logged ("MenuItem")
+//   menuchoose <id> <command> chooses the enabled item with that command of the menu that is
+//                             up, by keyboard (an error when there is no such item)
+//   menudismiss <id>          dismisses the menu that is up (Escape)
 //   exec <id> <group> <cmd>   a command on the command target the last context menu was given
 //                             (group: standard, mshtml, shelldocview, private)
 //   navigate <id> <url> [frame]   a page's own navigation (like a link) of the top level or a frame
