@@ -29,6 +29,7 @@
 #include "embedding/win/x_wnd.h"
 #include "gfx/sk_bitmap.h"
 #include "hosting_window/document_mode_prefixes.h"
+#include "hosting_window/dom_links.h"
 #include "hosting_window/page_finder.h"
 #include "hosting_window/window_records.h"
 #include "interception/c_download_manager.h"
@@ -213,6 +214,8 @@ class CBrowserWnd : public XWnd, public XDrop {
   // The key and mouse pre-translation of the control thread's loop; true when consumed.
   bool PreTranslateMessage(MSG& message);
   bool PreTranslateMouse(MSG& message);
+  // The link under a mouse message's point: its address made absolute, or kInPage, or kNone.
+  [[nodiscard]] dom_links::LinkTarget LinkUnderCursor(const MSG& message, std::wstring* url);
 
   // --- For the control's event sink (control thread).
   // The title a page's TitleChange shows ("about:blank" while showing about:blank, else text),

@@ -11,6 +11,8 @@
 #include "embedding/win/c_web_browser.h"
 #include "embedding/win/environment.h"
 #include "hosting_window/c_browser_wnd.h"
+#include "hosting_window/dom_links.h"
+#include "hosting_window/element_at_point.h"
 #include "interception/c_adfilter.h"
 
 namespace {
@@ -115,6 +117,22 @@ bool CBrowserWnd::PreTranslateMouse(MSG& message) {
         ctrl_click_time_ = ::GetTickCount();
       }
       return false;
+    case WM_MBUTTONDOWN: {
+      // A middle click on a link opens it in a new tab, and the control never sees the click; on
+      // an in-page link it is a left click.
+      std::wstring url;
+      const dom_links::LinkTarget link = LinkUnderCursor(message, &url);
+      if (link == dom_links::LinkTarget::kInPage) {
+        message.message = WM_LBUTTONDOWN;
+        middle_click_converted_ = true;
+        return false;
+      }
+      if (link == dom_links::LinkTarget::kAddress && !url.empty()) {
+        static_cast<void>(Navigate(url, true, false, true));
+        return true;
+      }
+      return false;
+    }
     case WM_MBUTTONUP:
       if (middle_click_converted_) {
         middle_click_converted_ = false;
@@ -156,6 +174,27 @@ bool CBrowserWnd::PreTranslateMouse(MSG& message) {
     default:
       return false;
   }
+}
+
+dom_links::LinkTarget CBrowserWnd::LinkUnderCursor(const MSG& message, std::wstring* url) {
+  url->clear();
+  const HWND server = FindServerWindow();
+  if (!browser_ || !server || !message.hwnd) return dom_links::LinkTarget::kNone;
+  // The click's own point (where the cursor was), in the server window.
+  POINT point{static_cast<short>(LOWORD(message.lParam)),
+              static_cast<short>(HIWORD(message.lParam))};
+  if (message.hwnd != server) ::MapWindowPoints(message.hwnd, server, &point, 1);
+  base::win::ComPtr<IDispatch> dispatch;
+  if (FAILED(browser_->get_Document(dispatch.Put())) || !dispatch) {
+    return dom_links::LinkTarget::kNone;
+  }
+  const auto document = dispatch.As<IHTMLDocument2>();
+  if (!document) return dom_links::LinkTarget::kNone;
+  const dom_links::LinkAtPointResult hit =
+      dom_links::LinkAtPoint(browser_.Get(), *document.Get(), point);
+  if (hit.hit != dom_links::LinkHit::kLink || !hit.element) return dom_links::LinkTarget::kNone;
+  // The address against the anchor's own document (a frame's), in-page targets told apart.
+  return dom_links::GetLinkUrl(*hit.element.Get(), url);
 }
 
 HWND CBrowserWnd::FindServerWindow() {

@@ -170,6 +170,19 @@ std::string WebBrowserControl::RunChannelCommand(const std::vector<std::string>&
     options_.accelerators = *keys;
     return Ok();
   }
+  if (command == "opticalzoom") {
+    if (arg(2) == "off") {
+      options_.has_optical_zoom = false;
+      return Ok();
+    }
+    const std::optional<long> percent = ParseNumber(arg(2));
+    if (!percent || *percent < 10 || *percent > 1000)
+      return Error("opticalzoom <id> <10-1000|off>");
+    options_.has_optical_zoom = true;
+    options_.optical_zoom = *percent;
+    Repaint();
+    return Ok();
+  }
   if (command == "newwindowevents") {
     const std::string order = arg(2);
     if (order == "3,2") {

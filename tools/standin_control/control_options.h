@@ -35,6 +35,7 @@ struct ControlOptions {
   std::map<std::wstring, std::wstring> properties;  // PutProperty / GetProperty
   long text_size = 2;                               // OLECMDID_ZOOM, 0 (smallest) to 4
   long optical_zoom = 100;                          // OLECMDID_OPTICAL_ZOOM, percent
+  bool has_optical_zoom = true;                     // false: an engine without it (IE 6)
   NewWindowEvents new_window_events = NewWindowEvents::kThreeThenTwo;
   // The keys of the real control's TranslateAccelerator: Tab, F5, Backspace, Alt+Left,
   // Alt+Right, Ctrl+A, Ctrl+C, Ctrl+P, Ctrl+N, Ctrl+O, Ctrl+L.

@@ -193,7 +193,8 @@ double HtmlDocument::Scale() const {
   double scale = BodyZoom();
   if (frame_ && frame_->is_top()) {
     if (const WebBrowserControl* c = frame_->control()) {
-      scale *= const_cast<WebBrowserControl*>(c)->options().optical_zoom / 100.0;
+      const ControlOptions& options = const_cast<WebBrowserControl*>(c)->options();
+      if (options.has_optical_zoom) scale *= options.optical_zoom / 100.0;
     }
   }
   return scale;

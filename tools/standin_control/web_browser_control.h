@@ -248,6 +248,7 @@ class WebBrowserControl final
   int frozen_events_ = 0;
   SIZEL extent_{};
   std::wstring hover_url_;
+  bool middle_pressed_ = false;  // a middle-button press reached the server window
   int back_enabled_ = -1;
   int forward_enabled_ = -1;
   // The element the last context menu was shown for (commands such as Open in New Window act

@@ -207,6 +207,7 @@ HRESULT WebBrowserControl::ExecStandard(DWORD id, DWORD option, VARIANT* in, VAR
       ReturnLong(out, MAKELONG(0, 4));
       return S_OK;
     case OLECMDID_OPTICAL_ZOOM: {
+      if (!options_.has_optical_zoom) return OLECMDERR_E_NOTSUPPORTED;
       if (const std::optional<long> percent = VariantLong(in)) {
         if (*percent < 10 || *percent > 1000) return E_INVALIDARG;
         options_.optical_zoom = *percent;

@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/win/com_ptr.h"
 #include "base/win/scoped_variant.h"
@@ -99,9 +100,20 @@ bool WebBrowserControl::OnServerMessage(HWND window, UINT message, WPARAM wparam
     case WM_ERASEBKGND:
       result = 1;
       return true;
+    case WM_MBUTTONDOWN:
+      middle_pressed_ = true;
+      return true;
+    case WM_MBUTTONUP:
+      // Like the real control, a middle click is a press and a release: a release alone (the
+      // container kept the press) opens nothing.
+      if (!std::exchange(middle_pressed_, false)) {
+        LogNote(id_, "MiddleReleaseAlone");
+        return true;
+      }
+      OnMouse(message, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      return true;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-    case WM_MBUTTONUP:
     case WM_MOUSEMOVE:
       OnMouse(message, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
       return true;

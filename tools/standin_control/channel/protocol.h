@@ -30,6 +30,8 @@
 //   keys <id> <list>          the keys TranslateAccelerator handles, e.g. "F5,ctrl+A,alt+Left";
 //                             a leading "!" also sends WM_COMMAND 67818 to the server window
 //   newwindowevents <id> <order>   "3,2" (default), "2,3", "3" or "2"
+//   opticalzoom <id> <percent|off>   the optical zoom the control answers, or none at all (an
+//                             engine without optical zoom)
 // Commands that act (queued on the control's thread; the reply only says they were queued;
 // their effects appear in the log):
 //   click <id> <x> <y> [left|middle|right]   posts the button's down and up messages to the
