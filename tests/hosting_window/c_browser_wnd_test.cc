@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/win/scoped_com_initializer.h"
+#include "base/win/scoped_socket.h"
 #include "embedding/win/c_web_browser.h"
 #include "embedding/win/x_thread_guard.h"
 #include "hosting_window/window_record_registry.h"
@@ -189,9 +192,52 @@ std::vector<WindowPost> ForgedPosts(HWND window, std::uintptr_t seen_key) {
   return posts;
 }
 
+// A local address that takes connections and never answers: a navigation to it stays pending, so
+// no error page can replace the address the view shows while a test looks at it.
+class SilentServer {
+ public:
+  SilentServer() {
+    WSADATA data;
+    started_ = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    if (!started_) return;
+    socket_.Reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    if (!socket_ || ::bind(socket_.Get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(socket_.Get(), 8) != 0 ||
+        ::getsockname(socket_.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      socket_.Reset();
+      return;
+    }
+    port_ = ::ntohs(address.sin_port);
+  }
+  ~SilentServer() {
+    socket_.Reset();
+    if (started_) ::WSACleanup();
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  [[nodiscard]] bool ok() const noexcept { return port_ != 0; }
+  [[nodiscard]] std::wstring Url(const wchar_t* path) const {
+    return L"http://127.0.0.1:" + std::to_wstring(port_) + path;
+  }
+
+ private:
+  bool started_ = false;
+  base::win::ScopedSocket socket_;
+  unsigned short port_ = 0;
+};
+
 TEST_F(CBrowserWndTest, ForgedPostsFromAnotherProcessChangeNothing) {
+  const SilentServer server;
+  ASSERT_TRUE(server.ok());
+  const std::wstring first = server.Url(L"/first");
+  const std::wstring second = server.Url(L"/second");
   // A key this process handed out and the window has already taken: spent.
-  ASSERT_TRUE(browser_.Navigate(L"http://127.0.0.1:1/first", false, false, false));
+  ASSERT_TRUE(browser_.Navigate(first, false, false, false));
   ASSERT_TRUE(SettleUntil(window_, [&] { return browser_.navigations.size() == 1; }));
   const std::uintptr_t spent =
       WindowRecordRegistry::Hand(window_, std::make_unique<ZoomTextRecord>());
@@ -206,13 +252,11 @@ TEST_F(CBrowserWndTest, ForgedPostsFromAnotherProcessChangeNothing) {
   const std::uintptr_t key = WindowRecordRegistry::Hand(window_, std::move(zoom));
   ::PostMessageW(window_, CBrowserWnd::kMsgZoomText, key, 0);
   ::PostMessageW(window_, CBrowserWnd::kMsgZoomText, key, 0);
-  ASSERT_TRUE(browser_.Navigate(L"http://127.0.0.1:1/second", false, false, false));
-  ASSERT_TRUE(SettleUntil(
-      window_, [&] { return browser_.navigations.back() == L"http://127.0.0.1:1/second"; }));
+  ASSERT_TRUE(browser_.Navigate(second, false, false, false));
+  ASSERT_TRUE(SettleUntil(window_, [&] { return browser_.navigations.back() == second; }));
   EXPECT_EQ(browser_.zooms, (std::vector<std::wstring>{L"125%"}));
-  EXPECT_EQ(browser_.navigations,
-            (std::vector<std::wstring>{L"http://127.0.0.1:1/first", L"http://127.0.0.1:1/second"}));
-  EXPECT_EQ(browser_.GetCurrentUrl(), L"http://127.0.0.1:1/second");
+  EXPECT_EQ(browser_.navigations, (std::vector<std::wstring>{first, second}));
+  EXPECT_EQ(browser_.GetCurrentUrl(), second);
   EXPECT_EQ(browser_.finds, 0);
   EXPECT_EQ(browser_.favicons, 0);
   EXPECT_EQ(browser_.page_closes, 0);
