@@ -124,6 +124,7 @@ bool CBrowserWnd::PreTranslateMouse(MSG& message) {
       const dom_links::LinkTarget link = LinkUnderCursor(message, &url);
       if (link == dom_links::LinkTarget::kInPage) {
         message.message = WM_LBUTTONDOWN;
+        message.wParam = (message.wParam & ~static_cast<WPARAM>(MK_MBUTTON)) | MK_LBUTTON;
         middle_click_converted_ = true;
         return false;
       }
@@ -137,6 +138,7 @@ bool CBrowserWnd::PreTranslateMouse(MSG& message) {
       if (middle_click_converted_) {
         middle_click_converted_ = false;
         message.message = WM_LBUTTONUP;
+        message.wParam &= ~static_cast<WPARAM>(MK_MBUTTON);
       }
       return false;
     case WM_RBUTTONDOWN:
