@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/win/scoped_menu.h"
@@ -214,41 +212,52 @@ struct ShownMenu {
   UINT forward_state = 0;
 };
 
-// Shows the real menu of kind from the control's resources on this thread, looks at it from
-// another thread while it is up, and dismisses it.
-ShownMenu ShowAndDismiss(MenuTestWindow& window, FakeTarget& target, DWORD kind, HRESULT* result) {
+// The owner window's procedure while a menu is shown: the menu loop sends WM_ENTERIDLE once the
+// menu is up and waits for the user (its WM_INITMENUPOPUP work done); the menu is read then and
+// dismissed with Escape. A timer ends a menu that never gets there.
+struct MenuWatch {
   ShownMenu shown;
-  std::atomic<bool> done{false};
-  const DWORD thread = ::GetCurrentThreadId();
-  std::thread watcher([&] {
-    for (int i = 0; i < 200 && !done; ++i) {
-      ::Sleep(25);
-      HWND popup = nullptr;
-      while ((popup = ::FindWindowExW(nullptr, popup, L"#32768", nullptr)) != nullptr) {
-        if (::GetWindowThreadProcessId(popup, nullptr) != thread || !::IsWindowVisible(popup)) {
-          continue;
-        }
-        const auto menu =
-            reinterpret_cast<HMENU>(::SendMessageW(popup, 0x01E1, 0, 0));  // MN_GETHMENU
-        if (!menu) continue;
-        ::Sleep(100);  // the menu's WM_INITMENUPOPUP has run by now
-        shown.new_tab_text = ItemText(menu, kOpenInNewTab);
-        shown.new_tab_position = PositionOf(menu, kOpenInNewTab);
-        shown.new_window_position = PositionOf(menu, kOpenInNewWindow);
-        shown.back_state = ::GetMenuState(menu, context_menu::kGoBack, MF_BYCOMMAND);
-        shown.forward_state = ::GetMenuState(menu, context_menu::kGoForward, MF_BYCOMMAND);
-        shown.seen = true;
-        done = true;
-        ::PostMessageW(window.hwnd(), WM_CANCELMODE, 0, 0);
-        break;
-      }
+  WNDPROC previous = nullptr;
+};
+MenuWatch* g_watch = nullptr;
+constexpr UINT_PTR kGiveUpTimer = 0x7E57;
+
+LRESULT CALLBACK WatchProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  MenuWatch& watch = *g_watch;
+  if (message == WM_ENTERIDLE && wparam == MSGF_MENU && !watch.shown.seen) {
+    const auto popup = reinterpret_cast<HWND>(lparam);
+    const auto menu = reinterpret_cast<HMENU>(::SendMessageW(popup, 0x01E1, 0, 0));  // MN_GETHMENU
+    if (menu) {
+      watch.shown.new_tab_text = ItemText(menu, kOpenInNewTab);
+      watch.shown.new_tab_position = PositionOf(menu, kOpenInNewTab);
+      watch.shown.new_window_position = PositionOf(menu, kOpenInNewWindow);
+      watch.shown.back_state = ::GetMenuState(menu, context_menu::kGoBack, MF_BYCOMMAND);
+      watch.shown.forward_state = ::GetMenuState(menu, context_menu::kGoForward, MF_BYCOMMAND);
+      watch.shown.seen = true;
+      ::PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 1);
     }
-  });
+  }
+  if (message == WM_TIMER && wparam == kGiveUpTimer) {
+    ::EndMenu();
+    return 0;
+  }
+  return ::CallWindowProcW(watch.previous, window, message, wparam, lparam);
+}
+
+// Shows the real menu of kind from the control's resources on this thread, reads it once it is up
+// and dismisses it.
+ShownMenu ShowAndDismiss(MenuTestWindow& window, FakeTarget& target, DWORD kind, HRESULT* result) {
+  MenuWatch watch;
+  g_watch = &watch;
+  watch.previous = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(window.hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchProc)));
+  ::SetTimer(window.hwnd(), kGiveUpTimer, 10000, nullptr);
   *result = window.ShowContextMenu(kind, POINT{20, 20}, static_cast<IOleCommandTarget*>(&target),
                                    nullptr);
-  done = true;
-  watcher.join();
-  return shown;
+  ::KillTimer(window.hwnd(), kGiveUpTimer);
+  ::SetWindowLongPtrW(window.hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch.previous));
+  g_watch = nullptr;
+  return watch.shown;
 }
 
 TEST(ContextMenuTest, TheShownLinkMenuHasTheNewTabItem) {
