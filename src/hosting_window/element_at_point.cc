@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <optional>
-#include <string_view>
+#include <utility>
 
 #include "base/win/scoped_bstr.h"
 #include "base/win/scoped_variant.h"
