@@ -26,7 +26,9 @@
 #include "embedding/win/page_commands.h"
 #include "embedding/win/shortcut_resolution.h"
 #include "embedding/win/x_thread_guard.h"
+#include "hosting_window/call_control.h"
 #include "hosting_window/context_menu.h"
+#include "hosting_window/dom_links.h"
 #include "hosting_window/favicon_download.h"
 #include "hosting_window/page_picture_capture.h"
 #include "hosting_window/window_record_registry.h"
@@ -50,23 +52,13 @@ constexpr std::size_t kMaxDisplayChars = 259;
 constexpr WPARAM kServerKeyCommand = 67818;
 constexpr int kHostNameMaxChars = 260;
 
-// Calls into the control may throw (a C++ exception from an in-process server); they are caught
-// where they are made and the call counts as failed.
-template <class F>
-bool CallControl(F&& call) noexcept {
-  try {
-    return call();
-  } catch (...) {
-    return false;
-  }
-}
-
 // The zoom text kept for new documents ("%d%%" of any int fits).
 constexpr std::size_t kMaxZoomTextChars = 31;
 std::atomic<bool> g_optical_zoom_available = false;
 
 using base::win::EqualsNoCase;
 using base::win::StartsWithNoCase;
+using hosting_window::CallControl;
 
 std::uint32_t NewNoticeToken() noexcept {
   // Distinct per notice; the value only has to differ from 0 and from the last one.
@@ -386,11 +378,7 @@ void CBrowserWnd::Zoom(const std::wstring& percent_text, bool optical_allowed) {
   const auto document = Document().As<IHTMLDocument2>();
   if (!document) return;
   CallControl([&] {
-    base::win::ComPtr<IHTMLElement> body;
-    if (FAILED(document->get_body(body.Put())) || !body) return false;
-    base::win::ComPtr<IHTMLStyle> style;
-    if (FAILED(body->get_style(style.Put())) || !style) return false;
-    const auto style3 = style.As<IHTMLStyle3>();
+    const base::win::ComPtr<IHTMLStyle3> style3 = dom_links::BodyStyle(*document.Get());
     if (!style3) return false;
     base::win::ScopedBstr text(zoom_text_);
     VARIANT value;

@@ -11,6 +11,7 @@
 #include "embedding/win/c_web_browser.h"
 #include "embedding/win/environment.h"
 #include "hosting_window/c_browser_wnd.h"
+#include "hosting_window/call_control.h"
 #include "hosting_window/dom_links.h"
 #include "hosting_window/element_at_point.h"
 #include "interception/c_adfilter.h"
@@ -186,17 +187,19 @@ dom_links::LinkTarget CBrowserWnd::LinkUnderCursor(const MSG& message, std::wstr
   POINT point{static_cast<short>(LOWORD(message.lParam)),
               static_cast<short>(HIWORD(message.lParam))};
   if (message.hwnd != server) ::MapWindowPoints(message.hwnd, server, &point, 1);
-  base::win::ComPtr<IDispatch> dispatch;
-  if (FAILED(browser_->get_Document(dispatch.Put())) || !dispatch) {
-    return dom_links::LinkTarget::kNone;
-  }
-  const auto document = dispatch.As<IHTMLDocument2>();
+  const auto document = Document().As<IHTMLDocument2>();
   if (!document) return dom_links::LinkTarget::kNone;
-  const dom_links::LinkAtPointResult hit =
-      dom_links::LinkAtPoint(browser_.Get(), *document.Get(), point);
-  if (hit.hit != dom_links::LinkHit::kLink || !hit.element) return dom_links::LinkTarget::kNone;
-  // The address against the anchor's own document (a frame's), in-page targets told apart.
-  return dom_links::GetLinkUrl(*hit.element.Get(), url);
+  dom_links::LinkTarget target = dom_links::LinkTarget::kNone;
+  const bool found = hosting_window::CallControl([&] {
+    const dom_links::LinkAtPointResult hit =
+        dom_links::LinkAtPoint(browser_.Get(), *document.Get(), point);
+    if (hit.hit != dom_links::LinkHit::kLink || !hit.element) return false;
+    // The address against the anchor's own document (a frame's), in-page targets told apart.
+    target = dom_links::GetLinkUrl(*hit.element.Get(), url);
+    return true;
+  });
+  if (!found) url->clear();
+  return found ? target : dom_links::LinkTarget::kNone;
 }
 
 HWND CBrowserWnd::FindServerWindow() {

@@ -120,15 +120,26 @@ std::string FindIconLink(IDispatch* document_dispatch) {
   return {};
 }
 
+bool HasTag(IHTMLElement& element, std::wstring_view tag) {
+  return base::win::EqualsNoCase(TagOf(element), tag);
+}
+
+base::win::ComPtr<IHTMLStyle3> BodyStyle(IHTMLDocument2& document) {
+  base::win::ComPtr<IHTMLElement> body;
+  if (FAILED(document.get_body(body.Put())) || !body) return nullptr;
+  base::win::ComPtr<IHTMLStyle> style;
+  if (FAILED(body->get_style(style.Put())) || !style) return nullptr;
+  return style.As<IHTMLStyle3>();
+}
+
 base::win::ComPtr<IHTMLElement> FindAnchor(IUnknown* element) {
   if (!element) return nullptr;
   base::win::ComPtr<IHTMLElement> start = base::win::ComPtr<IUnknown>(element).As<IHTMLElement>();
   if (!start) return nullptr;
   base::win::ComPtr<IHTMLElement> current = start;
   while (current) {
-    const std::wstring tag = TagOf(*current.Get());
-    if (base::win::EqualsNoCase(tag, L"A")) return current;
-    if (base::win::EqualsNoCase(tag, L"BODY")) break;
+    if (HasTag(*current.Get(), L"A")) return current;
+    if (HasTag(*current.Get(), L"BODY")) break;
     base::win::ComPtr<IHTMLElement> parent;
     if (FAILED(current->get_parentElement(parent.Put()))) break;
     current = std::move(parent);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "base/win/com_ptr.h"
 
@@ -17,6 +18,12 @@ inline constexpr std::size_t kUrlChars = 2084;
 inline constexpr std::size_t kTextChars = 2081;
 
 enum class LinkTarget { kNone = 0, kAddress = 1, kInPage = 2 };
+
+// Whether the element's tag name is tag (any case).
+[[nodiscard]] bool HasTag(IHTMLElement& element, std::wstring_view tag);
+
+// The style of the document's body as IHTMLStyle3 (where its zoom is); null when any step fails.
+[[nodiscard]] base::win::ComPtr<IHTMLStyle3> BodyStyle(IHTMLDocument2& document);
 
 // The element's IHTMLElement when its tag is "A", else its nearest "A" ancestor below "body",
 // else the element itself; null when element is null or not an element.

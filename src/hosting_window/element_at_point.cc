@@ -8,6 +8,7 @@
 #include "base/win/scoped_variant.h"
 #include "base/win/wide.h"
 #include "embedding/page_zoom_factor.h"
+#include "hosting_window/dom_links.h"
 
 namespace dom_links {
 namespace {
@@ -32,28 +33,15 @@ std::optional<long> OpticalZoom(IWebBrowser2* control) {
 }
 
 std::wstring StyleZoom(IHTMLDocument2& document) {
-  ComPtr<IHTMLElement> body;
-  if (FAILED(document.get_body(body.Put())) || !body) return {};
-  ComPtr<IHTMLStyle> style;
-  if (FAILED(body->get_style(style.Put())) || !style) return {};
-  const ComPtr<IHTMLStyle3> style3 = style.As<IHTMLStyle3>();
-  if (!style3) return {};
+  const ComPtr<IHTMLStyle3> style = BodyStyle(document);
   base::win::ScopedVariant zoom;
-  if (FAILED(style3->get_zoom(zoom.Put()))) return {};
+  if (!style || FAILED(style->get_zoom(zoom.Put()))) return {};
   if (zoom.Type() != VT_BSTR && FAILED(::VariantChangeType(zoom.Get(), zoom.Get(), 0, VT_BSTR))) {
     return {};
   }
   const BSTR text = V_BSTR(zoom.Get());
   return text ? std::wstring(text, ::SysStringLen(text)) : std::wstring();
 }
-
-std::wstring TagOf(IHTMLElement& element) {
-  base::win::ScopedBstr tag;
-  if (FAILED(element.get_tagName(tag.Put())) || !tag.Get()) return {};
-  return std::wstring(tag.Get(), ::SysStringLen(tag.Get()));
-}
-
-bool IsBody(IHTMLElement& element) { return ::lstrcmpiW(TagOf(element).c_str(), L"body") == 0; }
 
 // The document's scroll offsets: the body's, or the root element's when the body's are both 0
 // (standards mode scrolls the root).
@@ -83,7 +71,7 @@ POINT PageOffset(IHTMLElement& element) {
   POINT offset{};
   ComPtr<IHTMLElement> current(&element);
   for (int step = 0; current && step < kMaxOffsetSteps; ++step) {
-    if (IsBody(*current.Get())) break;
+    if (HasTag(*current.Get(), L"BODY")) break;
     LONG left = 0;
     LONG top = 0;
     static_cast<void>(current->get_offsetLeft(&left));
