@@ -33,10 +33,4 @@ std::optional<double> StyleZoomFactor(std::u16string_view text) noexcept {
   return i < text.size() && text[i] == u'%' ? value / 100 : value;
 }
 
-double PageZoomFactor(std::optional<long> optical_percent,
-                      std::u16string_view style_zoom) noexcept {
-  if (optical_percent && *optical_percent > 0) return static_cast<double>(*optical_percent) / 100;
-  return StyleZoomFactor(style_zoom).value_or(1.0);
-}
-
 }  // namespace embedding

@@ -14,9 +14,15 @@ namespace embedding {
 // number ("normal", "") or a number that is not above zero.
 [[nodiscard]] std::optional<double> StyleZoomFactor(std::u16string_view text) noexcept;
 
-// optical_percent: the control's optical zoom, when it answered one.
+// optical_percent: the control's optical zoom, when it answered one. read_style_zoom gives the
+// body's style zoom text; it is called only when the optical zoom gives no factor (reading it
+// costs calls into the page).
+template <class ReadStyleZoom>
 [[nodiscard]] double PageZoomFactor(std::optional<long> optical_percent,
-                                    std::u16string_view style_zoom) noexcept;
+                                    ReadStyleZoom&& read_style_zoom) {
+  if (optical_percent && *optical_percent > 0) return static_cast<double>(*optical_percent) / 100;
+  return StyleZoomFactor(read_style_zoom()).value_or(1.0);
+}
 
 }  // namespace embedding
 

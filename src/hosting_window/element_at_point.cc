@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "base/win/scoped_bstr.h"
@@ -32,7 +33,7 @@ std::optional<long> OpticalZoom(IWebBrowser2* control) {
   return std::nullopt;
 }
 
-std::wstring StyleZoom(IHTMLDocument2& document) {
+std::u16string StyleZoom(IHTMLDocument2& document) {
   const ComPtr<IHTMLStyle3> style = BodyStyle(document);
   base::win::ScopedVariant zoom;
   if (!style || FAILED(style->get_zoom(zoom.Put()))) return {};
@@ -40,7 +41,8 @@ std::wstring StyleZoom(IHTMLDocument2& document) {
     return {};
   }
   const BSTR text = V_BSTR(zoom.Get());
-  return text ? std::wstring(text, ::SysStringLen(text)) : std::wstring();
+  return text ? std::u16string(base::win::AsU16(std::wstring_view(text, ::SysStringLen(text))))
+              : std::u16string();
 }
 
 // The document's scroll offsets: the body's, or the root element's when the body's are both 0
@@ -115,7 +117,7 @@ ComPtr<IHTMLElement> ElementFromPoint(IWebBrowser2* control, IHTMLDocument2& doc
                                       POINT point) {
   // Never divided by a zoom that is not above zero (a page can set "0%" or "-120%").
   const double zoom =
-      embedding::PageZoomFactor(OpticalZoom(control), base::win::AsU16(StyleZoom(document)));
+      embedding::PageZoomFactor(OpticalZoom(control), [&document] { return StyleZoom(document); });
   double x = std::floor(point.x / zoom);
   double y = std::floor(point.y / zoom);
   ComPtr<IHTMLDocument2> current(&document);

@@ -36,14 +36,22 @@ TEST(PageZoomFactorTest, StyleZoomTexts) {
 }
 
 TEST(PageZoomFactorTest, OpticalZoomFirstThenStyleThenOne) {
-  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(200, u"50%"), 2.0);
-  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(0, u"50%"), 0.5);
-  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(-10, u"50%"), 0.5);
-  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, u"50%"), 0.5);
+  int style_reads = 0;
+  const auto style = [&style_reads](const char16_t* text) {
+    return [&style_reads, text] {
+      ++style_reads;
+      return std::u16string_view(text);
+    };
+  };
+  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(200, style(u"50%")), 2.0);
+  EXPECT_EQ(style_reads, 0) << "the page's style is not read when the optical zoom answers";
+  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(0, style(u"50%")), 0.5);
+  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(-10, style(u"50%")), 0.5);
+  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, style(u"50%")), 0.5);
   // A page (or the host's own wheel zoom) can set "0%" or "-120%": no division by them.
-  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, u"0%"), 1.0);
-  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, u"-120%"), 1.0);
-  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, u""), 1.0);
+  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, style(u"0%")), 1.0);
+  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, style(u"-120%")), 1.0);
+  EXPECT_DOUBLE_EQ(embedding::PageZoomFactor(std::nullopt, style(u"")), 1.0);
 }
 
 }  // namespace
