@@ -17,8 +17,8 @@ namespace {
 
 std::wstring TagOf(IHTMLElement& element) {
   base::win::ScopedBstr tag;
-  if (FAILED(element.get_tagName(tag.Put())) || !tag.Get()) return {};
-  return std::wstring(tag.Get(), ::SysStringLen(tag.Get()));
+  if (FAILED(element.get_tagName(tag.Put()))) return {};
+  return std::wstring(tag.View());
 }
 
 // CoInternetCombineUrl of base and relative, bounded by the link buffer.
@@ -49,7 +49,7 @@ std::optional<std::wstring> StringAttribute(IHTMLElement& element, const wchar_t
       !V_BSTR(value.Get())) {
     return std::nullopt;
   }
-  return std::wstring(V_BSTR(value.Get()), ::SysStringLen(V_BSTR(value.Get())));
+  return base::win::VariantText(value.Get());
 }
 
 // The attribute's value as text (numbers and other values converted), or empty.
@@ -57,11 +57,7 @@ std::wstring AttributeText(IHTMLElement& element, const wchar_t* name) {
   base::win::ScopedVariant value;
   base::win::ScopedBstr attribute(name);
   if (FAILED(element.getAttribute(attribute.Get(), 0, value.Put()))) return {};
-  if (value.Type() != VT_BSTR) {
-    if (FAILED(::VariantChangeType(value.Get(), value.Get(), 0, VT_BSTR))) return {};
-  }
-  const BSTR text = V_BSTR(value.Get());
-  return text ? std::wstring(text, ::SysStringLen(text)) : std::wstring();
+  return base::win::VariantAsText(value.Get());
 }
 
 // The collection's elements with the given tag.
@@ -159,9 +155,7 @@ LinkTarget GetLinkUrl(IHTMLElement& element, std::wstring* url) {
   if (SUCCEEDED(element.get_document(document_dispatch.Put())) && document_dispatch) {
     if (const auto document = document_dispatch.As<IHTMLDocument2>()) {
       base::win::ScopedBstr address;
-      if (SUCCEEDED(document->get_URL(address.Put())) && address.Get()) {
-        document_url.assign(address.Get(), ::SysStringLen(address.Get()));
-      }
+      if (SUCCEEDED(document->get_URL(address.Put()))) document_url = address.View();
     }
   }
   LinkTarget target = LinkTarget::kAddress;
@@ -181,7 +175,7 @@ LinkTarget GetLinkUrl(IHTMLElement& element, std::wstring* url) {
 bool GetLinkText(IHTMLElement& element, std::wstring* text) {
   base::win::ScopedBstr inner;
   if (SUCCEEDED(element.get_innerText(inner.Put())) && inner.Get()) {
-    text->assign(inner.Get(), ::SysStringLen(inner.Get()));
+    *text = inner.View();
   } else if (std::optional<std::wstring> alt = StringAttribute(element, L"alt")) {
     *text = std::move(*alt);
   } else {

@@ -37,12 +37,7 @@ std::u16string StyleZoom(IHTMLDocument2& document) {
   const ComPtr<IHTMLStyle3> style = BodyStyle(document);
   base::win::ScopedVariant zoom;
   if (!style || FAILED(style->get_zoom(zoom.Put()))) return {};
-  if (zoom.Type() != VT_BSTR && FAILED(::VariantChangeType(zoom.Get(), zoom.Get(), 0, VT_BSTR))) {
-    return {};
-  }
-  const BSTR text = V_BSTR(zoom.Get());
-  return text ? std::u16string(base::win::AsU16(std::wstring_view(text, ::SysStringLen(text))))
-              : std::u16string();
+  return std::u16string(base::win::AsU16(base::win::VariantAsText(zoom.Get())));
 }
 
 // The document's scroll offsets: the body's, or the root element's when the body's are both 0
@@ -105,10 +100,8 @@ std::optional<std::wstring> AnchorHref(IHTMLElement& element) {
   const ComPtr<IHTMLAnchorElement> anchor = ComPtr<IHTMLElement>(&element).As<IHTMLAnchorElement>();
   if (!anchor) return std::nullopt;
   base::win::ScopedBstr href;
-  if (FAILED(anchor->get_href(href.Put())) || !href.Get() || ::SysStringLen(href.Get()) == 0) {
-    return std::nullopt;
-  }
-  return std::wstring(href.Get(), ::SysStringLen(href.Get()));
+  if (FAILED(anchor->get_href(href.Put())) || href.View().empty()) return std::nullopt;
+  return std::wstring(href.View());
 }
 
 }  // namespace

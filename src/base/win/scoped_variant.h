@@ -71,6 +71,13 @@ class ScopedVariant {
   return std::nullopt;
 }
 
+// The variant's value as text: a string as it is, any other value converted in place
+// (VariantChangeType); empty when it cannot be converted.
+[[nodiscard]] inline std::wstring VariantAsText(VARIANT* v) {
+  if (V_VT(v) != VT_BSTR && FAILED(::VariantChangeType(v, v, 0, VT_BSTR))) return {};
+  return VariantText(v).value_or(std::wstring());
+}
+
 // A number from any integer variant (or a reference to one, or text that holds one).
 [[nodiscard]] inline std::optional<long> VariantLong(const VARIANT* v) noexcept {
   v = Deref(v);
