@@ -41,16 +41,6 @@ bool ShownIn(IHTMLElement* element) {
   return bounds && bounds->right - bounds->left > 0;
 }
 
-ComPtr<IHTMLTxtRange> BodyRange(IHTMLDocument2* document) {
-  ComPtr<IHTMLElement> body_element;
-  if (FAILED(document->get_body(body_element.Put())) || !body_element) return nullptr;
-  const auto body = body_element.As<IHTMLBodyElement>();
-  if (!body) return nullptr;
-  ComPtr<IHTMLTxtRange> range;
-  if (FAILED(body->createTextRange(range.Put()))) return nullptr;
-  return range;
-}
-
 bool FindText(IHTMLTxtRange* range, BSTR text, bool forward) {
   VARIANT_BOOL found = VARIANT_FALSE;
   return SUCCEEDED(range->findText(text, forward ? 1 : -1, forward ? 0 : 1, &found)) &&
@@ -95,7 +85,7 @@ PageFinder::Result PageFinder::Find(IDispatch* top_document, const std::wstring&
       if (range_) {
         static_cast<void>(range_->collapse(forward ? VARIANT_FALSE : VARIANT_TRUE));
       } else {
-        range_ = BodyRange(document.Get());
+        range_ = page_documents::BodyTextRange(document.Get());
         if (!range_) continue;  // no body: passed over
       }
       if (FindStep(document, text, forward, result.rect)) {
@@ -154,7 +144,7 @@ std::int32_t PageFinder::CountMatches(const Documents& documents, const std::wst
   const DWORD start = ::GetTickCount();
   std::int32_t count = 0;
   for (const ComPtr<IHTMLDocument2>& document : documents) {
-    const ComPtr<IHTMLTxtRange> range = BodyRange(document.Get());
+    const ComPtr<IHTMLTxtRange> range = page_documents::BodyTextRange(document.Get());
     if (!range) continue;
     while (FindText(range.Get(), needle.Get(), true)) {
       if (ShownIn(ParentOf(range.Get()).Get())) ++count;

@@ -74,4 +74,16 @@ std::size_t IndexOf(const std::vector<ComPtr<IHTMLDocument2>>& documents, IUnkno
   return documents.size();
 }
 
+base::win::ComPtr<IHTMLTxtRange> BodyTextRange(IHTMLDocument2* document) {
+  base::win::ComPtr<IHTMLElement> body_element;
+  if (!document || FAILED(document->get_body(body_element.Put())) || !body_element) {
+    return nullptr;
+  }
+  const auto body = body_element.As<IHTMLBodyElement>();
+  if (!body) return nullptr;
+  base::win::ComPtr<IHTMLTxtRange> range;
+  if (FAILED(body->createTextRange(range.Put()))) return nullptr;
+  return range;
+}
+
 }  // namespace page_documents

@@ -19,6 +19,10 @@ namespace page_documents {
 [[nodiscard]] std::size_t IndexOf(const std::vector<base::win::ComPtr<IHTMLDocument2>>& documents,
                                   IUnknown* document);
 
+// A text range over the document's body, where find-in-page and the term highlights search;
+// null when the document has no body or the body makes no range.
+[[nodiscard]] base::win::ComPtr<IHTMLTxtRange> BodyTextRange(IHTMLDocument2* document);
+
 }  // namespace page_documents
 
 #endif  // TESSEL_EMBEDDING_WIN_PAGE_DOCUMENTS_H_

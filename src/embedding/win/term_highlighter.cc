@@ -2,6 +2,7 @@
 
 #include "base/win/scoped_bstr.h"
 #include "embedding/win/highlight_range.h"
+#include "embedding/win/page_documents.h"
 
 using base::win::ComPtr;
 
@@ -51,12 +52,8 @@ void TermHighlighter::HighlightTerms(std::span<const ComPtr<IHTMLDocument2>> doc
 
 bool TermHighlighter::HighlightTerm(const ComPtr<IHTMLDocument2>& document,
                                     const std::wstring& term, const wchar_t* colour, bool& hit) {
-  ComPtr<IHTMLElement> body_element;
-  if (FAILED(document->get_body(body_element.Put())) || !body_element) return false;
-  const auto body = body_element.As<IHTMLBodyElement>();
-  if (!body) return false;
-  ComPtr<IHTMLTxtRange> range;
-  if (FAILED(body->createTextRange(range.Put())) || !range) return false;
+  const ComPtr<IHTMLTxtRange> range = page_documents::BodyTextRange(document.Get());
+  if (!range) return false;
   const base::win::ScopedBstr text(term);
   for (;;) {
     VARIANT_BOOL found = VARIANT_FALSE;
