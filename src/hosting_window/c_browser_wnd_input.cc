@@ -190,7 +190,7 @@ dom_links::LinkTarget CBrowserWnd::LinkUnderCursor(const MSG& message, std::wstr
   const auto document = Document().As<IHTMLDocument2>();
   if (!document) return dom_links::LinkTarget::kNone;
   dom_links::LinkTarget target = dom_links::LinkTarget::kNone;
-  const bool found = hosting_window::CallControl([&] {
+  hosting_window::CallControl([&] {
     const dom_links::LinkAtPointResult hit =
         dom_links::LinkAtPoint(browser_.Get(), *document.Get(), point);
     if (hit.hit != dom_links::LinkHit::kLink || !hit.element) return false;
@@ -198,8 +198,7 @@ dom_links::LinkTarget CBrowserWnd::LinkUnderCursor(const MSG& message, std::wstr
     target = dom_links::GetLinkUrl(*hit.element.Get(), url);
     return true;
   });
-  if (!found) url->clear();
-  return found ? target : dom_links::LinkTarget::kNone;
+  return target;
 }
 
 HWND CBrowserWnd::FindServerWindow() {
